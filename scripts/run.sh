@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Morvik and starts it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVIK_TESTS=OFF >/dev/null
+cmake --build build/release --target morvik >/dev/null
+exec ./build/release/shell/morvik "$@"
