@@ -9,8 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev
   clang libclang-rt-14-dev
-  mdbtools
-  fonts-noto-cjk
+  mdbtools python3
+  fonts-arphic-uming fonts-wqy-microhei
   xvfb xauth imagemagick
 )
 

@@ -1,0 +1,93 @@
+#include "jet/database.h"
+
+#include <algorithm>
+
+#include "jet/error.h"
+
+namespace morvik::jet {
+
+Database::Database(std::unique_ptr<PageSource> source)
+{
+    uint64_t size = source->size();
+    std::vector<uint8_t> first(size_t(std::min<uint64_t>(size, DatabaseHeader::kPageSize)));
+    source->read(0, first);
+    header_ = readHeader(first, size);
+    channel_ = std::make_unique<PageChannel>(std::move(source), DatabaseHeader::kPageSize);
+    catalog_ = Catalog::read(*channel_);
+}
+
+std::unique_ptr<Database> Database::open(const std::filesystem::path& path)
+{
+    return std::unique_ptr<Database>(new Database(std::make_unique<FilePageSource>(path, OpenMode::ReadOnly)));
+}
+
+std::unique_ptr<Database> Database::openBytes(std::vector<uint8_t> bytes)
+{
+    return std::unique_ptr<Database>(new Database(std::make_unique<MemoryPageSource>(std::move(bytes))));
+}
+
+Table Database::table(std::string_view name)
+{
+    const CatalogObject* object = catalog_.findTable(name);
+    if (!object)
+        throw Error(ErrorKind::NotFound, "no table named " + std::string(name));
+    return table(*object);
+}
+
+Table Database::table(const CatalogObject& object)
+{
+    if (!object.isLocalTable())
+        throw Error(ErrorKind::Unsupported, object.name + " is a linked table; its rows are in another database");
+    PageNumber page = object.definitionPage();
+    auto& definition = definitions_[page];
+    if (!definition)
+        definition = std::make_shared<TableDefinition>(readTableDefinition(*channel_, page));
+    return Table(*channel_, definition, object.name);
+}
+
+std::vector<std::string> Database::userTableNames() const
+{
+    std::vector<std::string> names;
+    for (const auto& object : catalog_.objects())
+        if (object.kind == ObjectKind::UserTable)
+            names.push_back(object.name);
+    return names;
+}
+
+ObjectProperties Database::properties(const CatalogObject& object) const
+{
+    return parseProperties(catalog_.propertyBlob(object));
+}
+
+namespace {
+
+void readAll(Database& db)
+{
+    for (const auto& object : db.catalog().objects()) {
+        db.properties(object);
+        if (!object.isLocalTable())
+            continue;
+        Table table = db.table(object);
+        for (RowId id : table.rowIds()) {
+            Row row = table.row(id);
+            for (size_t column = 0; column < table.columns().size(); ++column)
+                row.value(column).toText();
+        }
+    }
+}
+
+}  // namespace
+
+void readEverything(const std::filesystem::path& path)
+{
+    auto db = Database::open(path);
+    readAll(*db);
+}
+
+void readEverything(std::vector<uint8_t> bytes)
+{
+    auto db = Database::openBytes(std::move(bytes));
+    readAll(*db);
+}
+
+}  // namespace morvik::jet

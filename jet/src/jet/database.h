@@ -1,0 +1,61 @@
+// An open Jet 4 database: the entry point of the engine.
+//
+//   auto db = Database::open("data.mdb");
+//   for (const auto& object : db->catalog().objects()) ...
+//   Table table = db->table("Customers");
+//   for (RowId id : table.rowIds()) { Row row = table.row(id); row.value("Name"); }
+//
+// Opening checks the header and reads the catalog; tables are read when asked
+// for. Tables and rows refer to the database, which must outlive them.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "jet/catalog.h"
+#include "jet/header.h"
+#include "jet/page_channel.h"
+#include "jet/properties.h"
+#include "jet/table.h"
+
+namespace morvik::jet {
+
+class Database {
+public:
+    // Throws Error (kind says why) for files that are not Jet 4 databases,
+    // are damaged, password protected or encrypted.
+    static std::unique_ptr<Database> open(const std::filesystem::path& path);
+    // The same over bytes in memory (tests, fuzzing).
+    static std::unique_ptr<Database> openBytes(std::vector<uint8_t> bytes);
+
+    const DatabaseHeader& header() const { return header_; }
+    const Catalog& catalog() const { return catalog_; }
+    PageChannel& channel() { return *channel_; }
+
+    // Local user or system table by name (case-insensitive). NotFound when
+    // there is none; Unsupported for a linked table.
+    Table table(std::string_view name);
+    Table table(const CatalogObject& object);
+    // Names of the user tables, in catalog order.
+    std::vector<std::string> userTableNames() const;
+    ObjectProperties properties(const CatalogObject& object) const;
+
+private:
+    Database(std::unique_ptr<PageSource> source);
+
+    DatabaseHeader header_;
+    std::unique_ptr<PageChannel> channel_;
+    Catalog catalog_;
+    std::map<PageNumber, std::shared_ptr<const TableDefinition>> definitions_;
+};
+
+// Opens a database and reads everything in it: every table's definition,
+// every row's every value and every object's properties. Returns normally or
+// throws Error; used by the fuzzer and by damage tests.
+void readEverything(const std::filesystem::path& path);
+void readEverything(std::vector<uint8_t> bytes);
+
+}  // namespace morvik::jet

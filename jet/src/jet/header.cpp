@@ -1,0 +1,107 @@
+#include "jet/header.h"
+
+#include <array>
+#include <cstring>
+#include <string>
+
+#include "jet/byte_reader.h"
+#include "jet/error.h"
+#include "jet/rc4.h"
+
+namespace morvik::jet {
+
+namespace {
+
+constexpr std::array<uint8_t, 4> kHeaderMaskKey = {0xc7, 0xda, 0x39, 0x6b};
+constexpr char kJetMagic[] = "Standard Jet DB";
+constexpr char kAceMagic[] = "Standard ACE DB";
+constexpr size_t kMagicOffset = 4;
+constexpr size_t kVersionOffset = 0x14;
+constexpr size_t kEncodingKeyOffset = 0x3e;
+constexpr size_t kCodePageOffset = 0x3c;
+constexpr size_t kPasswordOffset = 0x42;
+constexpr size_t kPasswordLength = 40;
+constexpr size_t kCreationDateOffset = 0x72;
+constexpr size_t kSortOrderOffset = 0x6e;
+
+bool hasMagic(std::span<const uint8_t> page, const char* magic)
+{
+    size_t length = std::strlen(magic) + 1;  // the terminating zero is part of it
+    return page.size() >= kMagicOffset + length && std::memcmp(page.data() + kMagicOffset, magic, length) == 0;
+}
+
+std::string versionName(uint8_t version)
+{
+    switch (version) {
+    case 0: return "an Access 97 (Jet 3) database";
+    case 2: return "an Access 2007 (ACE) database";
+    case 3: return "an Access 2010 (ACE) database";
+    case 4: return "an Access 2013 (ACE) database";
+    case 5: return "an Access 2016 (ACE) database";
+    default: return "a database of unknown engine version " + std::to_string(version);
+    }
+}
+
+// Like a cast to a 32-bit integer, but defined for every double.
+int32_t saturatingInt32(double value)
+{
+    if (!(value == value))
+        return 0;
+    if (value >= 2147483647.0)
+        return INT32_MAX;
+    if (value <= -2147483648.0)
+        return INT32_MIN;
+    return int32_t(value);
+}
+
+}  // namespace
+
+DatabaseHeader readHeader(std::span<const uint8_t> firstPage, uint64_t fileSize)
+{
+    if (fileSize == 0)
+        throw Error(ErrorKind::Empty, "the file is empty");
+    if (firstPage.size() < kMagicOffset + sizeof kJetMagic || firstPage[0] != 0)
+        throw Error(ErrorKind::NotJetFile, "not an Access database: the file does not start with a Jet header");
+    if (hasMagic(firstPage, kAceMagic))
+        throw Error(ErrorKind::UnsupportedVersion,
+                    "an Access 2007 or later (.accdb) database; only Access 2000-2003 (Jet 4) files are supported");
+    if (!hasMagic(firstPage, kJetMagic))
+        throw Error(ErrorKind::NotJetFile, "not an Access database: the file does not start with a Jet header");
+    if (firstPage.size() <= kVersionOffset)
+        throw Error(ErrorKind::Truncated, "the file ends inside its header page");
+    uint8_t version = firstPage[kVersionOffset];
+    if (version != 1)
+        throw Error(ErrorKind::UnsupportedVersion,
+                    versionName(version) + "; only Access 2000-2003 (Jet 4) files are supported");
+    if (firstPage.size() < DatabaseHeader::kPageSize)
+        throw Error(ErrorKind::Truncated, "the file ends inside its header page (" + std::to_string(fileSize) +
+                                              " bytes, a Jet 4 page is 4096)");
+
+    DatabaseHeader header;
+    header.unmasked.assign(firstPage.begin(), firstPage.begin() + DatabaseHeader::kPageSize);
+    rc4Apply(kHeaderMaskKey, std::span(header.unmasked).subspan(kHeaderMaskOffset, kHeaderMaskLength));
+
+    ByteReader page(header.unmasked, "header page");
+    header.codePage = page.u16(kCodePageOffset);
+    header.sortOrder = page.u16(kSortOrderOffset);
+    header.sortOrderVersion = page.u16(kSortOrderOffset + 2);
+    header.creationDate = page.f64(kCreationDateOffset);
+
+    if (page.u32(kEncodingKeyOffset) != 0)
+        throw Error(ErrorKind::Encrypted, "the database is encrypted; encrypted databases cannot be opened");
+
+    // The stored password is masked a second time with the integer part of the
+    // creation date; an unset password decodes to all zero bytes.
+    uint32_t dateMask = uint32_t(saturatingInt32(header.creationDate));
+    uint8_t maskBytes[4] = {uint8_t(dateMask), uint8_t(dateMask >> 8), uint8_t(dateMask >> 16),
+                            uint8_t(dateMask >> 24)};
+    auto password = page.sub(kPasswordOffset, kPasswordLength);
+    for (size_t i = 0; i < password.size(); ++i) {
+        if ((password[i] ^ maskBytes[i % 4]) != 0)
+            throw Error(ErrorKind::PasswordProtected,
+                        "the database is protected by a password; password-protected databases cannot be opened");
+    }
+    return header;
+}
+
+}  // namespace morvik::jet

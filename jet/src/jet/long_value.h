@@ -1,0 +1,31 @@
+// Memo and OLE Object values ("long values"). A row stores a 12-byte header:
+// the length with two flag bits, a row pointer and, for short values, the
+// bytes themselves. Longer values live in rows of LVAL pages: one row, or a
+// chain of rows each starting with the pointer to the next.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "jet/page_channel.h"
+#include "jet/value.h"
+
+namespace morvik::jet {
+
+inline constexpr size_t kLongValueHeaderSize = 12;
+
+enum class LongValueStorage { Inline, SingleRow, RowChain };
+
+struct LongValueHeader {
+    uint32_t length = 0;
+    LongValueStorage storage = LongValueStorage::Inline;
+    uint32_t firstRowPointer = 0;
+};
+
+LongValueHeader readLongValueHeader(std::span<const uint8_t> field);
+
+// Reads the whole value. Refuses lengths the file cannot hold, rows that are
+// not long-value rows, and chains that loop or end early.
+Bytes readLongValue(PageChannel& channel, std::span<const uint8_t> field);
+
+}  // namespace morvik::jet

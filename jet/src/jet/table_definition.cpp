@@ -1,0 +1,224 @@
+#include "jet/table_definition.h"
+
+#include <algorithm>
+#include <set>
+
+#include "jet/byte_reader.h"
+#include "jet/error.h"
+#include "jet/page_types.h"
+#include "jet/text_codec.h"
+
+namespace morvik::jet {
+
+namespace {
+
+constexpr size_t kNextPageOffset = 4;
+constexpr size_t kContinuationHeader = 8;
+constexpr size_t kRowCountOffset = 16;
+constexpr size_t kAutoNumberOffset = 20;
+constexpr size_t kTableTypeOffset = 40;
+constexpr size_t kMaxColumnsOffset = 41;
+constexpr size_t kVariableColumnsOffset = 43;
+constexpr size_t kColumnCountOffset = 45;
+constexpr size_t kLogicalIndexCountOffset = 47;
+constexpr size_t kRealIndexCountOffset = 51;
+constexpr size_t kOwnedPagesOffset = 55;
+constexpr size_t kFreeSpacePagesOffset = 59;
+constexpr size_t kRealIndexBlockOffset = 63;
+constexpr size_t kRealIndexEntrySize = 12;
+constexpr size_t kColumnEntrySize = 25;
+constexpr size_t kRealIndexColumnsEntrySize = 52;
+constexpr size_t kLogicalIndexEntrySize = 28;
+constexpr size_t kIndexColumnSlots = 10;
+constexpr uint16_t kNoColumn = 0xffff;
+// Limits of the format: a table has at most 255 columns and 32 indexes.
+// Larger counts only come from damaged definitions.
+constexpr uint32_t kMaxColumns = 255;
+constexpr uint32_t kMaxIndexes = 256;
+
+// Joins the definition pages: the first page whole, then each continuation
+// page without its 8-byte header.
+std::vector<uint8_t> gatherDefinition(PageChannel& channel, PageNumber firstPage, std::vector<PageNumber>& pages)
+{
+    std::vector<uint8_t> bytes;
+    std::set<PageNumber> seen;
+    PageNumber current = firstPage;
+    while (current != 0) {
+        if (!seen.insert(current).second)
+            throw Error(ErrorKind::Corrupt,
+                        "the definition of the table at page " + std::to_string(firstPage) + " loops");
+        PagePtr page = channel.readPage(current);
+        if ((*page)[0] != kPageTypeTableDef)
+            throw Error(ErrorKind::Corrupt, "page " + std::to_string(current) + " should hold a table definition");
+        pages.push_back(current);
+        if (bytes.empty())
+            bytes.insert(bytes.end(), page->begin(), page->end());
+        else
+            bytes.insert(bytes.end(), page->begin() + kContinuationHeader, page->end());
+        current = ByteReader(*page, "table definition").u32(kNextPageOffset);
+    }
+    return bytes;
+}
+
+std::string readName(const ByteReader& bytes, size_t& position)
+{
+    uint16_t length = bytes.u16(position);
+    position += 2;
+    std::string name = utf16leToUtf8(bytes.sub(position, length));
+    position += length;
+    return name;
+}
+
+ColumnDefinition readColumn(const ByteReader& bytes, size_t at)
+{
+    ColumnDefinition column;
+    column.typeCode = bytes.u8(at);
+    column.type = isKnownColumnType(column.typeCode) ? ColumnType(column.typeCode) : ColumnType::Binary;
+    column.number = bytes.u16(at + 5);
+    column.variableIndex = bytes.u16(at + 7);
+    column.index = bytes.u16(at + 9);
+    if (column.type == ColumnType::Numeric) {
+        column.precision = bytes.u8(at + 11);
+        column.scale = bytes.u8(at + 12);
+    } else if (isTextualType(column.type)) {
+        column.sortOrder = bytes.u16(at + 11);
+    }
+    column.flags = bytes.u8(at + 15);
+    column.extFlags = bytes.u8(at + 16);
+    column.fixedOffset = bytes.u16(at + 21);
+    column.length = bytes.u16(at + 23);
+    return column;
+}
+
+}  // namespace
+
+uint32_t ColumnDefinition::maxLength() const
+{
+    if (type == ColumnType::Text)
+        return length / 2u;
+    if (type == ColumnType::Binary)
+        return length;
+    return 0;
+}
+
+const ColumnDefinition* TableDefinition::findColumn(std::string_view name) const
+{
+    for (const auto& column : columns)
+        if (equalsIgnoreCase(column.name, name))
+            return &column;
+    return nullptr;
+}
+
+bool TableDefinition::hasVariableColumns() const
+{
+    return std::any_of(columns.begin(), columns.end(), [](const auto& c) { return !c.isFixedLength(); });
+}
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = char(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = char(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+TableDefinition readTableDefinition(PageChannel& channel, PageNumber firstPage)
+{
+    TableDefinition table;
+    table.page = firstPage;
+    std::vector<uint8_t> buffer = gatherDefinition(channel, firstPage, table.pages);
+    ByteReader bytes(buffer, "table definition");
+
+    table.rowCount = bytes.u32(kRowCountOffset);
+    table.nextAutoNumber = bytes.u32(kAutoNumberOffset);
+    table.tableType = bytes.u8(kTableTypeOffset);
+    table.maxColumnCount = bytes.u16(kMaxColumnsOffset);
+    table.variableColumnCount = bytes.u16(kVariableColumnsOffset);
+    uint16_t columnCount = bytes.u16(kColumnCountOffset);
+    uint32_t logicalIndexCount = bytes.u32(kLogicalIndexCountOffset);
+    uint32_t realIndexCount = bytes.u32(kRealIndexCountOffset);
+    table.ownedPages = rowIdFromPointer(bytes.u32(kOwnedPagesOffset));
+    table.freeSpacePages = rowIdFromPointer(bytes.u32(kFreeSpacePagesOffset));
+    std::string where = " in the table definition at page " + std::to_string(firstPage);
+    if (columnCount > kMaxColumns || realIndexCount > kMaxIndexes || logicalIndexCount > kMaxIndexes)
+        throw Error(ErrorKind::Corrupt, "impossible column or index count" + where);
+
+    size_t position = kRealIndexBlockOffset + realIndexCount * kRealIndexEntrySize;
+    for (uint16_t i = 0; i < columnCount; ++i, position += kColumnEntrySize)
+        table.columns.push_back(readColumn(bytes, position));
+    for (auto& column : table.columns)
+        column.name = readName(bytes, position);
+    for (const auto& column : table.columns) {
+        if (column.isFixedLength() && column.fixedOffset + fixedSizeOf(column.type) > 0xffffu)
+            throw Error(ErrorKind::Corrupt, "column " + column.name + " lies outside any row" + where);
+    }
+    std::stable_sort(table.columns.begin(), table.columns.end(),
+                     [](const auto& a, const auto& b) { return a.index < b.index; });
+
+    auto columnName = [&](uint16_t number) {
+        for (const auto& column : table.columns)
+            if (column.number == number)
+                return column.name;
+        throw Error(ErrorKind::Corrupt, "an index names column " + std::to_string(number) +
+                                            ", which does not exist" + where);
+    };
+
+    for (uint32_t i = 0; i < realIndexCount; ++i, position += kRealIndexColumnsEntrySize) {
+        RealIndex index;
+        size_t at = position + 4;
+        for (size_t slot = 0; slot < kIndexColumnSlots; ++slot, at += 3) {
+            uint16_t number = bytes.u16(at);
+            if (number == kNoColumn)
+                continue;
+            index.columns.push_back({number, columnName(number), (bytes.u8(at + 2) & 0x01) != 0});
+        }
+        index.ownedPagesPointer = bytes.u32(at);
+        index.rootPage = bytes.u32(at + 4);
+        index.flags = bytes.u8(at + 12);
+        table.realIndexes.push_back(std::move(index));
+    }
+
+    for (uint32_t i = 0; i < logicalIndexCount; ++i, position += kLogicalIndexEntrySize) {
+        IndexDefinition index;
+        index.number = bytes.u32(position + 4);
+        index.realIndex = bytes.u32(position + 8);
+        uint8_t otherTableType = bytes.u8(position + 12);
+        int32_t otherIndex = bytes.i32(position + 13);
+        PageNumber otherTable = bytes.u32(position + 17);
+        uint8_t cascadeUpdates = bytes.u8(position + 21);
+        uint8_t cascadeDeletes = bytes.u8(position + 22);
+        uint8_t kind = bytes.u8(position + 23);
+        index.kind = kind == 1 ? IndexKind::PrimaryKey : kind == 2 ? IndexKind::ForeignKey : IndexKind::Normal;
+        if (index.realIndex >= table.realIndexes.size())
+            throw Error(ErrorKind::Corrupt, "a logical index refers to a missing physical index" + where);
+        const RealIndex& real = table.realIndexes[index.realIndex];
+        index.columns = real.columns;
+        index.unique = real.flags & RealIndex::kUniqueFlag;
+        index.ignoreNulls = real.flags & RealIndex::kIgnoreNullsFlag;
+        index.required = real.flags & RealIndex::kRequiredFlag;
+        if (otherIndex != -1) {
+            ForeignKeyReference reference;
+            reference.primaryTable = otherTableType == 1;
+            reference.otherIndexNumber = otherIndex;
+            reference.otherTablePage = otherTable;
+            reference.cascadeUpdates = cascadeUpdates == 1;
+            reference.cascadeDeletes = cascadeDeletes == 1;
+            reference.cascadeNull = cascadeDeletes == 2;
+            index.foreignKey = reference;
+        }
+        table.indexes.push_back(std::move(index));
+    }
+    for (auto& index : table.indexes)
+        index.name = readName(bytes, position);
+    return table;
+}
+
+}  // namespace morvik::jet

@@ -1,0 +1,28 @@
+// Usage maps say which pages belong to something (a table, the free-space
+// list of a table, the whole database). They come in two layouts: an inline
+// bitmap with a start page, and a list of pointers to bitmap pages.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "jet/page_channel.h"
+
+namespace morvik::jet {
+
+class UsageMap {
+public:
+    // Decodes the map stored in mapBytes (the content of a usage-map row).
+    // Pages at or past the end of the file are dropped: a map may describe
+    // pages the database has not yet grown into.
+    static UsageMap read(PageChannel& channel, std::span<const uint8_t> mapBytes);
+
+    const std::vector<PageNumber>& pages() const { return pages_; }
+    bool contains(PageNumber page) const;
+
+private:
+    std::vector<PageNumber> pages_;  // ascending
+};
+
+}  // namespace morvik::jet

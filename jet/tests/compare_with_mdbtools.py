@@ -1,0 +1,219 @@
+#!/usr/bin/env python3
+"""Reads every table of every fixture with jettool and with mdbtools (an
+independent reader) and checks that both agree: the list of user tables, the
+columns (names, types, sizes), every value of every row, and the properties
+of every table and column.
+
+usage: compare_with_mdbtools.py JETTOOL FIXTURES_DIR
+Exit status 0 when everything agrees; otherwise every difference is printed.
+"""
+import csv
+import decimal
+import io
+import json
+import pathlib
+import re
+import struct
+import subprocess
+import sys
+
+DATE_FORMAT = "%Y-%m-%d %H:%M:%S"
+
+
+def run(*args):
+    result = subprocess.run(args, capture_output=True, check=False)
+    if result.returncode != 0:
+        raise RuntimeError(f"{' '.join(map(str, args))} failed: {result.stderr.decode(errors='replace')}")
+    return result.stdout.decode("utf-8")
+
+
+def json_lines(text):
+    return [json.loads(line, parse_float=decimal.Decimal) for line in text.split("\n") if line.strip()]
+
+
+class Comparison:
+    def __init__(self, jettool, fixtures):
+        self.jettool = jettool
+        self.fixtures = fixtures
+        self.failures = []
+        self.checked_values = 0
+
+    def fail(self, where, message):
+        self.failures.append(f"{where}: {message}")
+
+    # --- tables -----------------------------------------------------------
+    def user_tables(self, path):
+        ours = [line.split("\t")[1] for line in run(self.jettool, "tables", path).splitlines()
+                if line.split("\t")[0] == "table"]
+        theirs = [name for name in run("mdb-tables", "-1", path).splitlines() if name]
+        if sorted(ours) != sorted(theirs):
+            self.fail(path.name, f"user tables differ: ours {ours}, mdbtools {theirs}")
+        return ours
+
+    # --- schema -----------------------------------------------------------
+    MDB_TYPE_NAMES = {
+        "Text": "Text", "Memo": "Memo/Hyperlink", "Byte": "Byte", "Integer": "Integer",
+        "Long Integer": "Long Integer", "Single": "Single", "Double": "Double",
+        "Date/Time": "DateTime", "Currency": "Currency", "Yes/No": "Boolean",
+        "OLE Object": "OLE", "Replication ID": "Replication ID", "Decimal": "Numeric",
+        "Binary": "Binary",
+    }
+
+    def mdb_columns(self, path, table):
+        text = run("mdb-schema", "--no-not-null", "-T", table, path)
+        columns = []
+        for line in text.splitlines():
+            match = re.match(r"^\s+\[(.*)\]\s+(.*?)(?:\s*\((.*)\))?,?\s*$", line)
+            if match:
+                columns.append((match.group(1), match.group(2), match.group(3)))
+        return columns
+
+    def compare_schema(self, path, table):
+        ours = json_lines(run(self.jettool, "schema", path, table))
+        theirs = self.mdb_columns(path, table)
+        where = f"{path.name} {table}"
+        if [c["name"] for c in ours] != [c[0] for c in theirs]:
+            self.fail(where, f"column names differ: ours {[c['name'] for c in ours]}, "
+                             f"mdbtools {[c[0] for c in theirs]}")
+            return ours
+        for column, (name, mdb_type, mdb_size) in zip(ours, theirs):
+            expected_type = self.MDB_TYPE_NAMES.get(column["type"], column["type"])
+            if expected_type != mdb_type:
+                self.fail(where, f"column {name}: type {column['type']}, mdbtools {mdb_type}")
+            if column["type"] == "Text" and str(column["character_maximum_length"]) != mdb_size:
+                self.fail(where, f"column {name}: length {column['character_maximum_length']}, mdbtools {mdb_size}")
+            if column["type"] == "Decimal" and mdb_size != f"{column['precision']}, {column['scale']}":
+                self.fail(where, f"column {name}: precision/scale {column['precision']}, {column['scale']}, "
+                                 f"mdbtools {mdb_size}")
+        return ours
+
+    # --- rows -------------------------------------------------------------
+    def same_value(self, kind, ours, theirs):
+        if ours is None or theirs is None:
+            if kind == "Text" and ours == "" and theirs is None:
+                return False
+            return ours is None and theirs is None
+        if kind == "Yes/No":
+            return ours == (theirs in (1, True, "1"))
+        if kind in ("Byte", "Integer", "Long Integer"):
+            return int(ours) == int(theirs)
+        if kind == "Single":
+            return struct.pack("<f", float(ours)) == struct.pack("<f", float(theirs))
+        if kind == "Double":
+            a, b = float(ours), float(theirs)
+            return a == b or abs(a - b) <= 1e-12 * max(abs(a), abs(b))
+        if kind in ("Currency", "Decimal"):
+            return decimal.Decimal(str(ours)) == decimal.Decimal(str(theirs))
+        if kind == "Replication ID":
+            clean = lambda s: re.sub(r"[{}\-]", "", str(s)).upper()
+            return clean(ours) == clean(theirs)
+        if kind == "OLE Object":
+            return ours == theirs
+        if kind == "Binary":
+            if isinstance(theirs, str):
+                return bytes.fromhex(ours) == theirs.encode("latin-1", errors="replace") or \
+                    bytes.fromhex(ours).decode("latin-1") == theirs
+            return False
+        return ours == theirs
+
+    def same_row(self, kinds, ours, theirs):
+        return all(self.same_value(kind, ours.get(name), theirs.get(name)) for name, kind in kinds.items())
+
+    def add_binary_values(self, path, table, kinds, rows):
+        """mdb-json leaves OLE values out; mdb-export lists the same rows in
+        the same order with binary values in hex."""
+        ole = [name for name, kind in kinds.items() if kind == "OLE Object"]
+        if not ole:
+            return
+        exported = list(csv.DictReader(io.StringIO(run("mdb-export", "-b", "hex", path, table))))
+        for row, other in zip(rows, exported):
+            for name in ole:
+                row[name] = other[name].lower() if other[name] != "" else None
+
+    def compare_rows(self, path, table, schema):
+        where = f"{path.name} {table}"
+        ours = json_lines(run(self.jettool, "dump", path, table))
+        theirs = json_lines(run("mdb-json", "-D", DATE_FORMAT, "-T", DATE_FORMAT, path, table))
+        if len(ours) != len(theirs):
+            self.fail(where, f"{len(ours)} rows, mdbtools {len(theirs)}")
+            return
+        kinds = {c["name"]: c["type"] for c in schema}
+        self.add_binary_values(path, table, kinds, theirs)
+        self.checked_values += len(ours) * len(kinds)
+        if all(self.same_row(kinds, a, b) for a, b in zip(ours, theirs)):
+            return
+        # mdbtools lists a moved row where its bytes now lie, we list it where
+        # the row was stored first; so when the order differs, each row must
+        # still have its exact counterpart.
+        failures_before = len(self.failures)
+        unmatched = list(theirs)
+        for number, row in enumerate(ours, start=1):
+            match = next((i for i, other in enumerate(unmatched) if self.same_row(kinds, row, other)), None)
+            if match is None:
+                self.fail(where, f"row {number} {row} has no counterpart in mdbtools' rows")
+            else:
+                del unmatched[match]
+        if len(self.failures) == failures_before:
+            print(f"note: {where}: same rows as mdbtools, in another order (moved rows)")
+
+    # --- properties -------------------------------------------------------
+    def mdb_properties(self, path, name):
+        maps, current = {}, None
+        for line in run("mdb-prop", path, name).splitlines():
+            if line.startswith("name: "):
+                current = line[6:]
+                current = None if current == "(none)" else current
+                maps[current] = {}
+            elif line.startswith("\t") and ": " in line:
+                key, value = line[1:].split(": ", 1)
+                maps[current][key] = value
+        return maps
+
+    @staticmethod
+    def same_property(ours, theirs):
+        if isinstance(ours, bool):
+            return theirs == ("yes" if ours else "no")
+        if theirs.startswith("(binary data of length "):
+            return isinstance(ours, str) and len(ours) // 2 == int(theirs.split()[-1].rstrip(")"))
+        if theirs.startswith("{") and isinstance(ours, str) and ours.startswith("{"):
+            return ours.replace("-", "") == theirs.replace("-", "")
+        if isinstance(ours, (int, decimal.Decimal)) and not isinstance(ours, bool):
+            try:
+                return decimal.Decimal(str(ours)) == decimal.Decimal(theirs)
+            except decimal.InvalidOperation:
+                return False
+        return str(ours) == theirs
+
+    def compare_properties(self, path, table):
+        where = f"{path.name} {table} properties"
+        ours = {m["map"]: {k: v for k, v in m.items() if k != "map"}
+                for m in json_lines(run(self.jettool, "props", path, table))}
+        theirs = self.mdb_properties(path, table)
+        for map_name, their_map in theirs.items():
+            our_map = ours.get(map_name)
+            if our_map is None:
+                self.fail(where, f"map {map_name!r} missing")
+                continue
+            for key, their_value in their_map.items():
+                if key not in our_map:
+                    self.fail(where, f"{map_name!r}.{key} missing")
+                elif not self.same_property(our_map[key], their_value):
+                    self.fail(where, f"{map_name!r}.{key}: ours {our_map[key]!r}, mdbtools {their_value!r}")
+
+    def run(self):
+        files = sorted(self.fixtures.glob("*.mdb"))
+        if not files:
+            self.fail(str(self.fixtures), "no fixtures found")
+        for path in files:
+            for table in self.user_tables(path):
+                schema = self.compare_schema(path, table)
+                self.compare_rows(path, table, schema)
+                self.compare_properties(path, table)
+        for failure in self.failures:
+            print(failure)
+        print(f"{len(files)} files, {self.checked_values} values compared, {len(self.failures)} differences")
+        return 1 if self.failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(Comparison(sys.argv[1], pathlib.Path(sys.argv[2])).run())

@@ -1,0 +1,61 @@
+// jettool: a maintainer's view into Jet 4 files through our own engine.
+#include <iostream>
+
+#include "commands.h"
+#include "jet/error.h"
+
+namespace morvik::jettool {
+
+const std::vector<Command>& commands()
+{
+    static const std::vector<Command> all = {
+        {"tables", "FILE", 1, runTables},
+        {"schema", "FILE TABLE", 2, runSchema},
+        {"dump", "FILE TABLE", 2, runDump},
+        {"indexes", "FILE TABLE", 2, runIndexes},
+        {"props", "FILE OBJECT", 2, runProps},
+    };
+    return all;
+}
+
+}  // namespace morvik::jettool
+
+namespace {
+
+int usage()
+{
+    std::cerr << "usage:\n";
+    for (const auto& command : morvik::jettool::commands())
+        std::cerr << "  jettool " << command.name << " " << command.usage << "\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    using namespace morvik;
+    if (argc < 2)
+        return usage();
+    std::string name = argv[1];
+    for (const auto& command : jettool::commands()) {
+        if (name != command.name)
+            continue;
+        jettool::Arguments arguments(argv + 2, argv + argc);
+        if (arguments.size() != command.argumentCount)
+            return usage();
+        try {
+            return command.run(arguments, std::cout);
+        } catch (const jet::Error& error) {
+            std::cout.flush();
+            std::cerr << "jettool: " << arguments[0] << ": " << error.what() << "\n";
+            return 1;
+        } catch (const std::exception& error) {
+            std::cout.flush();
+            std::cerr << "jettool: " << arguments[0] << ": " << error.what() << "\n";
+            return 1;
+        }
+    }
+    std::cerr << "jettool: unknown command " << name << "\n";
+    return usage();
+}
