@@ -62,9 +62,9 @@ ListView::ListView(QWidget* parent) : QTreeWidget(parent)
         emit ColumnClick(column + 1);
     });
 
-    auto* delegate = new LabelEditDelegate(this);
-    setItemDelegate(delegate);
-    connect(delegate, &LabelEditDelegate::textCommitted, this,
+    labelDelegate_ = new LabelEditDelegate(this);
+    setItemDelegate(labelDelegate_);
+    connect(labelDelegate_, &LabelEditDelegate::textCommitted, this,
             [this](const QModelIndex& index) { committedLabel_ = index; });
 
     viewport()->installEventFilter(this);
@@ -170,6 +170,14 @@ void ListView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint h
         emit AfterLabelEdit(row->text(0));
 }
 
+void ListView::finishLabelEdit()
+{
+    if (QWidget* editor = labelDelegate_->openEditor()) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
 // ---- geometry ----
 
 QPoint ListView::viewportOrigin() const
@@ -258,9 +266,14 @@ bool ListView::eventFilter(QObject* watched, QEvent* event)
         case QEvent::MouseButtonDblClick:  // the second press of a double click
         case QEvent::MouseButtonRelease: {
             // The program's handler runs before the grid reacts to the press, and may
-            // change the grid (LabelEdit, rows) or even end it.
+            // change the grid (LabelEdit, rows) or even end it. A label edit that the
+            // click ends is reported first, while the edited row is still the
+            // program's current row (leaving the editor usually did that already).
             const QPointer<ListView> alive(this);
-            emitMouse(event);
+            if (event->type() != QEvent::MouseButtonRelease)
+                finishLabelEdit();
+            if (alive)
+                emitMouse(event);
             if (!alive)
                 return true;
             break;

@@ -10,6 +10,7 @@
 
 namespace morvik {
 
+class LabelEditDelegate;
 class ListView;
 
 // A handle on one grid row; copying it is cheap. It follows its row when the rows
@@ -154,6 +155,7 @@ private:
     friend class ListItemsCollection;
     friend class ColumnHeadersCollection;
 
+    void finishLabelEdit();
     void sortRows();
     void showSortState();
     void sortOnceFilled();
@@ -166,6 +168,7 @@ private:
     bool sorted_ = false;
     int labelEdit_ = 0;
     bool sortAfterFillPending_ = false;
+    LabelEditDelegate* labelDelegate_ = nullptr;
     QPersistentModelIndex committedLabel_;  // a label edit written, reported once its editor closes
 };
 

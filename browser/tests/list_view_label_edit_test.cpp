@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QStyleHints>
 
@@ -135,6 +136,47 @@ private slots:
             QCOMPARE(edits.at(0).at(0).toString(), typed);
             QCOMPARE(rowTextWhenReported, QStringList{typed});  // the row already changed
         }
+    }
+
+    void editEndedByAClickIsReportedBeforeThatClick_data()
+    {
+        QTest::addColumn<bool>("focusMoves");
+        QTest::newRow("user's click, focus leaves the editor") << true;
+        QTest::newRow("press that moves no focus") << false;
+    }
+    void editEndedByAClickIsReportedBeforeThatClick()
+    {
+        // The program's MouseDown handler moves its current row; the finished label
+        // edit has to reach it while the edited row is still the current one.
+        QFETCH(bool, focusMoves);
+        GridFixture f(5);
+        ListView& grid = f.grid();
+        QStringList events;
+        connect(&grid, &ListView::AfterLabelEdit, &grid,
+                [&](const QString& text) { events << "edit " + text; });
+        connect(&grid, &ListView::MouseDown, &grid, [&] { events << "down"; });
+        grid.ListItems().item(3).setSelected(true);
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, f.clientToViewport(f.cellCentre(2, 0)));
+        QTRY_VERIFY(openEditor(grid) != nullptr);
+        openEditor(grid)->setText("renamed");
+        events.clear();
+
+        const QPoint target = f.clientToViewport(f.cellCentre(0, 2));
+        if (focusMoves) {
+            QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, target);
+        } else {
+            // Sent directly, the press is not spontaneous and Qt gives no focus.
+            for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                QMouseEvent event(type, target, grid.viewport()->mapToGlobal(target), Qt::LeftButton,
+                                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                  Qt::NoModifier);
+                QCoreApplication::sendEvent(grid.viewport(), &event);
+            }
+        }
+        QTRY_VERIFY(openEditor(grid) == nullptr);
+        QCOMPARE(events, (QStringList{"edit renamed", "down"}));
+        QCOMPARE(grid.ListItems().item(3).Text(), "renamed");
+        QVERIFY(grid.ListItems().item(1).Selected());
     }
 };
 
