@@ -60,6 +60,10 @@ DatabaseHeader readHeader(std::span<const uint8_t> firstPage, uint64_t fileSize)
 {
     if (fileSize == 0)
         throw Error(ErrorKind::Empty, "the file is empty");
+    if (firstPage.size() < kMagicOffset + sizeof kJetMagic && firstPage[0] == 0 && firstPage.size() > kMagicOffset &&
+        std::memcmp(firstPage.data() + kMagicOffset, kJetMagic, firstPage.size() - kMagicOffset) == 0)
+        throw Error(ErrorKind::Truncated, "the file ends inside its header page (" + std::to_string(fileSize) +
+                                              " bytes)");
     if (firstPage.size() < kMagicOffset + sizeof kJetMagic || firstPage[0] != 0)
         throw Error(ErrorKind::NotJetFile, "not an Access database: the file does not start with a Jet header");
     if (hasMagic(firstPage, kAceMagic))

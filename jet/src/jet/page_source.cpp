@@ -66,6 +66,8 @@ void FilePageSource::flush()
 
 void MemoryPageSource::read(uint64_t offset, std::span<uint8_t> out)
 {
+    if (out.empty())
+        return;
     std::memcpy(out.data(), bytes_.data() + offset, out.size());
 }
 

@@ -25,8 +25,11 @@ void addBits(std::span<const uint8_t> bitmap, uint64_t firstPage, PageNumber pag
             if (!(bitmap[byte] & (1u << bit)))
                 continue;
             uint64_t page = firstPage + byte * 8 + uint64_t(bit);
-            if (page < pageCount)
-                out.push_back(PageNumber(page));
+            if (page >= pageCount)
+                throw Error(ErrorKind::Truncated, "page " + std::to_string(page) +
+                                                      ", which a usage map lists, lies outside the file (" +
+                                                      std::to_string(pageCount) + " pages)");
+            out.push_back(PageNumber(page));
         }
     }
 }

@@ -14,11 +14,12 @@ namespace morvik::jet {
 class UsageMap {
 public:
     // Decodes the map stored in mapBytes (the content of a usage-map row).
-    // Pages at or past the end of the file are dropped: a map may describe
-    // pages the database has not yet grown into.
+    // A page at or past the end of the file means the file was cut short.
     static UsageMap read(PageChannel& channel, std::span<const uint8_t> mapBytes);
 
-    const std::vector<PageNumber>& pages() const { return pages_; }
+    const std::vector<PageNumber>& pages() const& { return pages_; }
+    // A temporary map hands its pages over, so `for (p : map().pages())` is safe.
+    std::vector<PageNumber> pages() && { return std::move(pages_); }
     bool contains(PageNumber page) const;
 
 private:
