@@ -87,10 +87,12 @@ void ListItem::setSelected(bool selected)
     QTreeWidgetItem* r = row();
     if (!r)
         return;
-    if (selected)
+    if (selected) {
         view_->setCurrentItem(r, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    else
+        view_->scrollToItem(r);
+    } else {
         r->setSelected(false);
+    }
 }
 
 // ---- ListItemsCollection ----

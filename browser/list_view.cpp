@@ -47,6 +47,10 @@ ListView::ListView(QWidget* parent) : QTreeWidget(parent)
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setEditTriggers(QAbstractItemView::SelectedClicked);
+    // Qt would scroll a partly shown cell into view shortly after it is clicked,
+    // moving it away from the editor the program places over it. Keyboard moves
+    // and the program's selections scroll explicitly instead.
+    setAutoScroll(false);
 
     QHeaderView* head = header();
     head->setSectionsClickable(true);
@@ -256,6 +260,14 @@ void ListView::emitMouse(QEvent* event)
         emit MouseUp(button, shift, x, y);
     else
         emit MouseDown(button, shift, x, y);
+}
+
+void ListView::keyPressEvent(QKeyEvent* event)
+{
+    const QModelIndex before = currentIndex();
+    QTreeWidget::keyPressEvent(event);
+    if (currentIndex() != before && currentIndex().isValid())
+        scrollTo(currentIndex());
 }
 
 bool ListView::eventFilter(QObject* watched, QEvent* event)

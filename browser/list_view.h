@@ -92,6 +92,10 @@ private:
 // in order once control returns to the event loop; a row added to a grid that was
 // not cleared in the same event (a row the user adds) stays last until the next
 // sort, so that item(Count()) keeps leading to it.
+//
+// Scrolling: the grid scrolls to a row the keyboard moves to and to a row the
+// program selects, never on a click, so the cell under the pointer stays where the
+// program's MouseDown handler found it.
 class ListView : public QTreeWidget {
     Q_OBJECT
 public:
@@ -148,6 +152,7 @@ signals:
 
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 

@@ -3,6 +3,7 @@
 #include "browser/twips.h"
 #include "grid_fixture.h"
 
+#include <QApplication>
 #include <QScrollBar>
 #include <QSignalSpy>
 
@@ -151,6 +152,34 @@ private slots:
         const auto hit = grid.subItemHitTest(cell.topLeft());
         QCOMPARE(hit.item, 1);
         QCOMPARE(hit.subItem, 1);
+    }
+
+    void clickOnAPartlyShownCellDoesNotScroll()
+    {
+        // Seven columns of 100 pixels do not fit in the grid; nor do 60 rows.
+        GridFixture f(60);
+        ListView& grid = f.grid();
+        for (int c = 3; c < 7; ++c)
+            grid.ColumnHeaders().Add(QString(QChar('A' + c)));
+        QCoreApplication::processEvents();
+        const int lastRow = grid.viewport()->height() / f.rowHeight();  // cut by the bottom edge
+        QVERIFY(grid.subItemRect(lastRow, 6).right() > grid.viewport()->width());
+        QVERIFY(grid.subItemRect(lastRow, 6).bottom() > f.headerHeight() + grid.viewport()->height());
+        const QRect before = grid.subItemRect(lastRow, 6);
+
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {},
+                          f.clientToViewport(QPoint(before.left() + 5, before.top())));
+        QTest::qWait(QApplication::doubleClickInterval() + 200);  // Qt scrolls late
+        QVERIFY(grid.ListItems().item(lastRow + 1).Selected());
+        QCOMPARE(grid.subItemRect(lastRow, 6), before);
+        QCOMPARE(grid.topIndex(), 0);
+
+        QTest::keyClick(&grid, Qt::Key_Down);  // the keyboard brings its row into view
+        QVERIFY(grid.ListItems().item(lastRow + 2).Selected());
+        QCOMPARE(grid.topIndex(), 2);
+
+        grid.ListItems().item(60).setSelected(true);  // and so does the program
+        QCOMPARE(grid.topIndex(), 60 - lastRow);
     }
 
     void mouseEventsReportButtonShiftAndTwips_data()
