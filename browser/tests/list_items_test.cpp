@@ -136,6 +136,12 @@ private slots:
         QCOMPARE(grid.columnWidthPixels(3), 0);
         QCOMPARE(grid.columnWidthPixels(-1), 0);
 
+        grid.setColumnWidth(1, 250);  // the user widened it
+        grid.ListItems().Clear();
+        grid.ListItems().Add("1 ");
+        QCOMPARE(grid.columnWidthPixels(1), 250);  // a page reload keeps the width
+        QCOMPARE(grid.headerItem()->text(1), "B");
+
         grid.ColumnHeaders().Clear();
         QCOMPARE(grid.ColumnHeaders().Count(), 0);
         grid.ColumnHeaders().Add("名称");
@@ -158,6 +164,12 @@ private slots:
         QCOMPARE(clicks.at(0).at(0).toInt(), 3);
         QCOMPARE(clicks.at(1).at(0).toInt(), 1);
         QVERIFY(!grid.Sorted());  // sorting is the program's decision
+        QCOMPARE(tagsInDisplayOrder(grid), (QList<int>{101, 102, 103}));
+
+        grid.setSorted(true);
+        QTest::mouseClick(head->viewport(), Qt::LeftButton, {}, QPoint(10, head->height() / 2));
+        QCOMPARE(head->sortIndicatorSection(), 0);  // the arrow shows the grid's order,
+        QCOMPARE(head->sortIndicatorOrder(), Qt::AscendingOrder);  // not a flipped one
         QCOMPARE(tagsInDisplayOrder(grid), (QList<int>{101, 102, 103}));
     }
 
