@@ -5,7 +5,6 @@
 
 #include <QHeaderView>
 #include <QMouseEvent>
-#include <QScrollBar>
 #include <QTimer>
 
 namespace morvik {
