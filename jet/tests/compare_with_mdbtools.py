@@ -7,6 +7,7 @@ of every table and column.
 usage: compare_with_mdbtools.py JETTOOL FIXTURES_DIR
 Exit status 0 when everything agrees; otherwise every difference is printed.
 """
+import base64
 import csv
 import decimal
 import io
@@ -42,12 +43,14 @@ class Comparison:
         self.failures.append(f"{where}: {message}")
 
     # --- tables -----------------------------------------------------------
-    def user_tables(self, path):
-        ours = [line.split("\t")[1] for line in run(self.jettool, "tables", path).splitlines()
-                if line.split("\t")[0] == "table"]
-        theirs = [name for name in run("mdb-tables", "-1", path).splitlines() if name]
-        if sorted(ours) != sorted(theirs):
-            self.fail(path.name, f"user tables differ: ours {ours}, mdbtools {theirs}")
+    def tables(self, path):
+        """The user tables, and with them the system tables."""
+        listing = [line.split("\t") for line in run(self.jettool, "tables", path).splitlines()]
+        for kinds, flags in ((("table",), ["-1"]), (("table", "system-table"), ["-S", "-1"])):
+            ours = [fields[1] for fields in listing if fields[0] in kinds]
+            theirs = [name for name in run("mdb-tables", *flags, path).splitlines() if name]
+            if sorted(ours) != sorted(theirs):
+                self.fail(path.name, f"tables differ: ours {ours}, mdbtools {theirs}")
         return ours
 
     # --- schema -----------------------------------------------------------
@@ -72,11 +75,21 @@ class Comparison:
         ours = json_lines(run(self.jettool, "schema", path, table))
         theirs = self.mdb_columns(path, table)
         where = f"{path.name} {table}"
-        if [c["name"] for c in ours] != [c[0] for c in theirs]:
-            self.fail(where, f"column names differ: ours {[c['name'] for c in ours]}, "
-                             f"mdbtools {[c[0] for c in theirs]}")
+        our_names, their_names = [c["name"] for c in ours], [c[0] for c in theirs]
+        if sorted(our_names) != sorted(their_names):
+            self.fail(where, f"column names differ: ours {our_names}, mdbtools {their_names}")
             return ours
-        for column, (name, mdb_type, mdb_size) in zip(ours, theirs):
+        if our_names != their_names:
+            # mdbtools orders columns by their stored number, we by their
+            # ordinal position; the two differ in some system tables.
+            print(f"note: {where}: same columns as mdbtools, in ordinal order")
+        by_name = {c["name"]: c for c in ours}
+        for name, mdb_type, mdb_size in theirs:
+            column = by_name[name]
+            if column["type"].startswith("Unknown"):
+                if mdb_type != "Unknown_" + column["type"][len("Unknown 0x"):].zfill(4):
+                    self.fail(where, f"column {name}: type {column['type']}, mdbtools {mdb_type}")
+                continue
             expected_type = self.MDB_TYPE_NAMES.get(column["type"], column["type"])
             if expected_type != mdb_type:
                 self.fail(where, f"column {name}: type {column['type']}, mdbtools {mdb_type}")
@@ -105,15 +118,22 @@ class Comparison:
         if kind in ("Currency", "Decimal"):
             return decimal.Decimal(str(ours)) == decimal.Decimal(str(theirs))
         if kind == "Replication ID":
+            if isinstance(theirs, dict) and "$binary" in theirs:
+                theirs = base64.b64decode(theirs["$binary"]).decode("ascii", errors="replace")
             clean = lambda s: re.sub(r"[{}\-]", "", str(s)).upper()
             return clean(ours) == clean(theirs)
         if kind == "OLE Object":
             return ours == theirs
         if kind == "Binary":
+            if isinstance(theirs, dict) and "$binary" in theirs:
+                # mdb-json stops a binary value at its first zero byte.
+                return bytes.fromhex(ours).split(b"\0")[0] == base64.b64decode(theirs["$binary"]).split(b"\0")[0]
             if isinstance(theirs, str):
                 return bytes.fromhex(ours) == theirs.encode("latin-1", errors="replace") or \
                     bytes.fromhex(ours).decode("latin-1") == theirs
             return False
+        if kind in ("Text", "Memo") and isinstance(ours, str) and "\0" in ours:
+            return ours.split("\0")[0] == theirs  # mdbtools' strings end at a zero character
         return ours == theirs
 
     def same_row(self, kinds, ours, theirs):
@@ -137,7 +157,8 @@ class Comparison:
         if len(ours) != len(theirs):
             self.fail(where, f"{len(ours)} rows, mdbtools {len(theirs)}")
             return
-        kinds = {c["name"]: c["type"] for c in schema}
+        # mdbtools does not decode column types it does not know; nor do we.
+        kinds = {c["name"]: c["type"] for c in schema if not c["type"].startswith("Unknown")}
         self.add_binary_values(path, table, kinds, theirs)
         self.checked_values += len(ours) * len(kinds)
         if all(self.same_row(kinds, a, b) for a, b in zip(ours, theirs)):
@@ -189,6 +210,10 @@ class Comparison:
         ours = {m["map"]: {k: v for k, v in m.items() if k != "map"}
                 for m in json_lines(run(self.jettool, "props", path, table))}
         theirs = self.mdb_properties(path, table)
+        if ours == {None: {}}:
+            # The object has no property blob; mdb-prop then repeats the
+            # properties of the object it read before.
+            return
         for map_name, their_map in theirs.items():
             our_map = ours.get(map_name)
             if our_map is None:
@@ -205,7 +230,7 @@ class Comparison:
         if not files:
             self.fail(str(self.fixtures), "no fixtures found")
         for path in files:
-            for table in self.user_tables(path):
+            for table in self.tables(path):
                 schema = self.compare_schema(path, table)
                 self.compare_rows(path, table, schema)
                 self.compare_properties(path, table)

@@ -23,7 +23,7 @@ int runSchema(const Arguments& arguments, std::ostream& out)
         JsonObject json;
         json.text("name", column.name)
             .number("ordinal", ordinal++)
-            .text("type", jet::columnTypeName(column.type))
+            .text("type", jet::columnTypeName(column.typeCode))
             .number("type_code", column.typeCode)
             .number("length", column.length)
             .number("precision", column.type == jet::ColumnType::Numeric ? std::optional<uint32_t>(column.precision)

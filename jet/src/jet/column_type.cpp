@@ -52,7 +52,15 @@ std::string columnTypeName(ColumnType type)
     case ColumnType::Guid: return "Replication ID";
     case ColumnType::Numeric: return "Decimal";
     }
-    return "Unknown (0x" + std::to_string(int(type)) + ")";
+    return columnTypeName(uint8_t(type));
+}
+
+std::string columnTypeName(uint8_t code)
+{
+    if (isKnownColumnType(code))
+        return columnTypeName(ColumnType(code));
+    static const char digits[] = "0123456789abcdef";
+    return std::string("Unknown 0x") + digits[code >> 4] + digits[code & 0xf];
 }
 
 }  // namespace morvik::jet

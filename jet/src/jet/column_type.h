@@ -32,5 +32,7 @@ bool isLongValueType(ColumnType type);
 bool isTextualType(ColumnType type);
 // The name the Access user interface gives the type ("Text", "Long Integer"...).
 std::string columnTypeName(ColumnType type);
+// The same by stored code; codes this reader does not know give "Unknown 0xNN".
+std::string columnTypeName(uint8_t code);
 
 }  // namespace morvik::jet
