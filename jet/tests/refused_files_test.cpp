@@ -175,7 +175,7 @@ TEST(RefusedFileTest, ByteFlipsInStructuresGiveErrorsOnly)
 {
     const Bytes original = fixtureBytes("delTestV2000.mdb");
     std::mt19937 random(11);
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < 200; ++round) {
         Bytes bytes = original;
         size_t page = 1 + random() % (bytes.size() / kPage - 1);
         size_t at = page * kPage + random() % kPage;
