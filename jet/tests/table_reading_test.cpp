@@ -42,6 +42,33 @@ TEST(CatalogTest, TellsObjectKindsApart)
     EXPECT_THROW(db->table("NoSuchTable"), Error);
 }
 
+TEST(CatalogTest, KindsFromTypeAndFlags)
+{
+    struct Case {
+        int16_t type;
+        uint32_t flags;
+        ObjectKind kind;
+    };
+    const Case cases[] = {
+        {1, 0, ObjectKind::UserTable},
+        {1, 0x80000000, ObjectKind::SystemTable},
+        {1, 0x00000002, ObjectKind::SystemTable},
+        {6, 0, ObjectKind::LinkedTable},
+        {4, 0, ObjectKind::LinkedOdbcTable},
+        {5, 0, ObjectKind::Query},
+        {5, 0x80000000, ObjectKind::Query},
+        {8, 0, ObjectKind::Relationship},
+        {3, 0, ObjectKind::Container},
+        {-32768, 0, ObjectKind::Form},
+        {-32764, 0, ObjectKind::Report},
+        {-32766, 0, ObjectKind::Macro},
+        {-32761, 0, ObjectKind::Module},
+        {99, 0, ObjectKind::Other},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(objectKindFor(c.type, c.flags), c.kind) << c.type << " " << c.flags;
+}
+
 TEST(CatalogTest, EmptyDatabaseHasOnlySystemTables)
 {
     auto db = Database::open(fixture("adox_jet4.mdb"));

@@ -19,7 +19,9 @@ constexpr int16_t kTypeMacro = -32766;
 constexpr int16_t kTypeModule = -32761;
 constexpr uint32_t kSystemObjectFlags = 0x80000002;
 
-ObjectKind kindOf(int16_t type, uint32_t flags)
+}  // namespace
+
+ObjectKind objectKindFor(int16_t type, uint32_t flags)
 {
     switch (type) {
     case kTypeTable: return (flags & kSystemObjectFlags) ? ObjectKind::SystemTable : ObjectKind::UserTable;
@@ -36,6 +38,8 @@ ObjectKind kindOf(int16_t type, uint32_t flags)
     default: return ObjectKind::Other;
     }
 }
+
+namespace {
 
 template <typename T>
 T numberOr(const Value& value, T fallback)
@@ -94,7 +98,7 @@ Catalog Catalog::read(PageChannel& channel)
         object.name = textOr(row.value("Name"));
         object.type = numberOr<int16_t>(row.value("Type"), 0);
         object.flags = numberOr<uint32_t>(row.value("Flags"), 0);
-        object.kind = kindOf(object.type, object.flags);
+        object.kind = objectKindFor(object.type, object.flags);
         if (linked && (object.kind == ObjectKind::LinkedTable || object.kind == ObjectKind::LinkedOdbcTable)) {
             object.linkedDatabase = textOr(row.value("Database"));
             object.foreignName = textOr(row.value("ForeignName"));

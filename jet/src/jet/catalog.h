@@ -32,6 +32,8 @@ enum class ObjectKind {
 };
 
 const char* objectKindName(ObjectKind kind);
+// The kind of a catalog row from its Type and Flags columns.
+ObjectKind objectKindFor(int16_t type, uint32_t flags);
 
 struct CatalogObject {
     int32_t id = 0;
