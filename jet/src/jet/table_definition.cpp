@@ -111,7 +111,7 @@ const ColumnDefinition* TableDefinition::findColumn(std::string_view name) const
 
 bool TableDefinition::hasVariableColumns() const
 {
-    return std::any_of(columns.begin(), columns.end(), [](const auto& c) { return !c.isFixedLength(); });
+    return variableColumnCount > 0;
 }
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b)
@@ -156,10 +156,6 @@ TableDefinition readTableDefinition(PageChannel& channel, PageNumber firstPage)
         table.columns.push_back(readColumn(bytes, position));
     for (auto& column : table.columns)
         column.name = readName(bytes, position);
-    for (const auto& column : table.columns) {
-        if (column.isFixedLength() && column.fixedOffset + fixedSizeOf(column.type) > 0xffffu)
-            throw Error(ErrorKind::Corrupt, "column " + column.name + " lies outside any row" + where);
-    }
     std::stable_sort(table.columns.begin(), table.columns.end(),
                      [](const auto& a, const auto& b) { return a.index < b.index; });
 

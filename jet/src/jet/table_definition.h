@@ -108,6 +108,8 @@ struct TableDefinition {
 
     // Case-insensitive (ASCII) lookup; nullptr when absent.
     const ColumnDefinition* findColumn(std::string_view name) const;
+    // Rows carry a variable-offset table only when the definition counts
+    // variable-length columns (deleted ones included).
     bool hasVariableColumns() const;
 };
 
