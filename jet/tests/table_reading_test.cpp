@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "fixtures.h"
@@ -67,6 +68,21 @@ TEST(CatalogTest, KindsFromTypeAndFlags)
     };
     for (const auto& c : cases)
         EXPECT_EQ(objectKindFor(c.type, c.flags), c.kind) << c.type << " " << c.flags;
+}
+
+TEST(CatalogTest, OleDbTableTypes)
+{
+    auto db = Database::open(fixture("delTestV2000.mdb"));
+    std::map<std::string, std::string> types;
+    for (const auto& object : db->catalog().objects())
+        types[object.name] = oleDbTableType(object);
+    EXPECT_EQ(types["Table"], "TABLE");
+    EXPECT_EQ(types["MSysObjects"], "SYSTEM TABLE");
+    EXPECT_EQ(types["MSysAccessObjects"], "ACCESS TABLE");
+    EXPECT_EQ(types["Tables"], "");
+    CatalogObject query;
+    query.kind = ObjectKind::Query;
+    EXPECT_EQ(oleDbTableType(query), "VIEW");
 }
 
 TEST(CatalogTest, EmptyDatabaseHasOnlySystemTables)

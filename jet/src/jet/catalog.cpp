@@ -78,6 +78,18 @@ const char* objectKindName(ObjectKind kind)
     return "other";
 }
 
+std::string oleDbTableType(const CatalogObject& object)
+{
+    switch (object.kind) {
+    case ObjectKind::UserTable: return "TABLE";
+    case ObjectKind::SystemTable: return (object.flags & 0x80000000u) ? "SYSTEM TABLE" : "ACCESS TABLE";
+    case ObjectKind::LinkedTable: return "LINK";
+    case ObjectKind::LinkedOdbcTable: return "PASS-THROUGH";
+    case ObjectKind::Query: return "VIEW";
+    default: return "";
+    }
+}
+
 Catalog Catalog::read(PageChannel& channel)
 {
     Catalog catalog;

@@ -53,6 +53,12 @@ struct CatalogObject {
     PageNumber definitionPage() const { return PageNumber(uint32_t(id) & 0x00ffffff); }
 };
 
+// TABLE_TYPE of the OLE DB TABLES rowset: "TABLE", "SYSTEM TABLE" (the
+// engine's own tables), "ACCESS TABLE" (tables the Access program keeps),
+// "LINK", "PASS-THROUGH" (ODBC links) or "VIEW" (saved queries); an empty
+// string for objects that are not listed there.
+std::string oleDbTableType(const CatalogObject& object);
+
 class Catalog {
 public:
     static constexpr PageNumber kCatalogDefinitionPage = 2;
