@@ -1,20 +1,62 @@
 #include "connection.h"
 
+#include "connection_string.h"
 #include "db_error.h"
+#include "provider.h"
+#include "recordset.h"
 
 namespace morvik {
 
-void Connection::Open(const QString& connectionString)
+Connection::Connection() = default;
+Connection::~Connection() = default;
+
+ObjectState Connection::State() const
 {
-    if (state_ == adStateOpen)
+    return provider_ ? adStateOpen : adStateClosed;
+}
+
+void Connection::Open(const QString& connectionString, const QString&, const QString&, long)
+{
+    if (provider_)
         throw DbError("the connection is already open");
-    // Providers register here as they are built; until then no string opens.
-    throw DbError("no provider can open \"" + connectionString.section(';', 0, 0).toStdString() + "\"");
+    const morvik::ConnectionString parsed = morvik::ConnectionString::parse(connectionString);
+    provider_ = openProvider(parsed);
+    shownString_ = parsed.masked();
 }
 
 void Connection::Close()
 {
-    state_ = adStateClosed;
+    provider_.reset();
+}
+
+Provider& Connection::provider()
+{
+    if (!provider_)
+        throw DbError("the connection is closed");
+    return *provider_;
+}
+
+std::unique_ptr<Recordset> Connection::OpenSchema(SchemaEnum schema, const QStringList& restrictions)
+{
+    Provider& p = provider();
+    auto rs = std::make_unique<Recordset>();
+    rs->setCursorLocation(adUseClient);
+    switch (schema) {
+    case adSchemaTables:
+        rs->open(p.schemaTables());
+        break;
+    case adSchemaColumns:
+        rs->open(p.schemaColumns(restrictions.value(2)));
+        break;
+    default:
+        throw DbError("this schema rowset is not provided");
+    }
+    return rs;
+}
+
+long Connection::Execute(const QString& statement, long)
+{
+    return provider().execute(statement);
 }
 
 }  // namespace morvik

@@ -1,30 +1,49 @@
 #pragma once
 
+#include "ado_types.h"
 #include "object_state.h"
 
 #include <QString>
+#include <QStringList>
+#include <memory>
 
 namespace morvik {
 
-// The one connection to a database. A new connection is closed; which engine serves
-// it is chosen by the connection string's provider when it is opened.
+class Provider;
+class Recordset;
+
+// The one connection to a database. A new connection is closed; the connection
+// string's provider chooses the engine that serves it when it is opened.
 class Connection {
 public:
-    Connection() = default;
-    virtual ~Connection() = default;
+    Connection();
+    virtual ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    ObjectState State() const { return state_; }
-    QString ConnectionString() const { return connectionString_; }
+    ObjectState State() const;
+    // The string the connection was opened with, password values masked; empty
+    // before the first open.
+    QString ConnectionString() const { return shownString_; }
 
-    // Opens the database the string names; throws DbError on failure and stays closed.
-    void Open(const QString& connectionString);
+    // Throws DbError on failure and stays closed.
+    void Open(const QString& connectionString, const QString& user = {}, const QString& password = {},
+              long options = -1);
     void Close();
 
+    // adSchemaTables (no restrictions) or adSchemaColumns (catalog, schema, table name).
+    // The result is an open result set; throws DbError.
+    std::unique_ptr<Recordset> OpenSchema(SchemaEnum schema, const QStringList& restrictions = {});
+
+    // Runs a statement; returns the count of rows it affected. Throws DbError.
+    long Execute(const QString& statement, long options = -1);
+
+    // The engine of the open connection; throws DbError when closed.
+    Provider& provider();
+
 private:
-    ObjectState state_ = adStateClosed;
-    QString connectionString_;
+    std::unique_ptr<Provider> provider_;
+    QString shownString_;
 };
 
 }  // namespace morvik

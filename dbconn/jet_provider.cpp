@@ -1,0 +1,159 @@
+#include "jet_provider.h"
+
+#include "ado_types.h"
+#include "connection_string.h"
+#include "db_error.h"
+#include "jet_errors.h"
+#include "jet_table_source.h"
+
+#include "jet/column_facts.h"
+#include "jet/catalog.h"
+#include "jet/database.h"
+
+namespace morvik {
+
+namespace {
+
+DbValue text(const std::string& s)
+{
+    return DbValue(s);
+}
+
+DbValue optionalText(const std::optional<std::string>& s)
+{
+    return s ? DbValue(*s) : DbValue();
+}
+
+DbValue optionalNumber(const std::optional<std::uint32_t>& n)
+{
+    return n ? DbValue(std::int32_t(*n)) : DbValue();
+}
+
+// How a catalog object is listed among the tables; empty when it is not listed.
+// Of the saved queries only select queries are views: action, crosstab and
+// hidden queries carry flags.
+std::string tableType(const jet::CatalogObject& object)
+{
+    if (object.kind == jet::ObjectKind::Query && object.flags != 0)
+        return {};
+    return jet::oleDbTableType(object);
+}
+
+}  // namespace
+
+bool isJetProviderName(const QString& provider)
+{
+    return provider.trimmed().startsWith(QStringLiteral("Microsoft.Jet.OLEDB"), Qt::CaseInsensitive);
+}
+
+JetProvider::JetProvider(const std::filesystem::path& file)
+    : db_(translateJetErrors([&] { return jet::Database::open(file); }))
+{
+}
+
+JetProvider::~JetProvider() = default;
+
+std::unique_ptr<RowSource> JetProvider::openSource(const QString& source)
+{
+    const jet::CatalogObject* object = db_->catalog().findTable(source.trimmed().toStdString());
+    if (object && object->isLocalTable())
+        return std::make_unique<JetTableSource>(*db_, *object);
+    if (object)
+        throw DbError(("table " + source + " is linked to another database, which is not opened").toStdString());
+    throw DbError(("there is no table named " + source + ", and statements cannot be run on Access files yet")
+                      .toStdString());
+}
+
+std::unique_ptr<RowSource> JetProvider::schemaTables()
+{
+    auto rows = std::make_unique<MemoryRowSource>(std::vector<FieldInfo>{
+        {"TABLE_CATALOG", adVarWChar}, {"TABLE_SCHEMA", adVarWChar}, {"TABLE_NAME", adVarWChar},
+        {"TABLE_TYPE", adVarWChar},    {"DESCRIPTION", adVarWChar}});
+    translateJetErrors([&] {
+        for (const jet::CatalogObject& object : db_->catalog().objects()) {
+            const std::string type = tableType(object);
+            if (type.empty())
+                continue;
+            DbValue description;
+            if (object.isLocalTable())
+                description = db_->properties(object).object.value("Description");
+            rows->addRow({DbValue(), DbValue(), text(object.name), text(type), description});
+        }
+    });
+    return rows;
+}
+
+std::unique_ptr<RowSource> JetProvider::schemaColumns(const QString& tableName)
+{
+    auto rows = std::make_unique<MemoryRowSource>(std::vector<FieldInfo>{
+        {"TABLE_CATALOG", adVarWChar},
+        {"TABLE_SCHEMA", adVarWChar},
+        {"TABLE_NAME", adVarWChar},
+        {"COLUMN_NAME", adVarWChar},
+        {"ORDINAL_POSITION", adInteger},
+        {"COLUMN_HASDEFAULT", adBoolean},
+        {"COLUMN_DEFAULT", adVarWChar},
+        {"COLUMN_FLAGS", adInteger},
+        {"IS_NULLABLE", adBoolean},
+        {"DATA_TYPE", adSmallInt},
+        {"CHARACTER_MAXIMUM_LENGTH", adInteger},
+        {"CHARACTER_OCTET_LENGTH", adInteger},
+        {"NUMERIC_PRECISION", adSmallInt},
+        {"NUMERIC_SCALE", adSmallInt},
+        {"DESCRIPTION", adVarWChar},
+    });
+    translateJetErrors([&] {
+        std::vector<const jet::CatalogObject*> tables;
+        if (tableName.isEmpty()) {
+            for (const jet::CatalogObject& object : db_->catalog().objects())
+                if (object.isLocalTable())
+                    tables.push_back(&object);
+        } else if (const jet::CatalogObject* object = db_->catalog().findTable(tableName.toStdString());
+                   object && object->isLocalTable()) {
+            tables.push_back(object);
+        }
+        // A name that is no table gives no rows, as a restriction that matches nothing.
+        for (const jet::CatalogObject* object : tables) {
+            const jet::Table table = db_->table(*object);
+            const jet::ObjectProperties properties = db_->properties(*object);
+            std::int32_t ordinal = 0;
+            for (const jet::ColumnDefinition& column : table.columns()) {
+                const jet::ColumnFacts f =
+                    jet::columnFacts(column, jet::readColumnProperties(properties.column(column.name)));
+                const auto octets = f.characterMaximumLength && f.dataType == 130
+                                        ? std::optional<std::uint32_t>(*f.characterMaximumLength * 2)
+                                        : f.characterMaximumLength;
+                rows->addRow({DbValue(), DbValue(), text(object->name), text(column.name), DbValue(++ordinal),
+                              DbValue(f.columnDefault.has_value()), optionalText(f.columnDefault),
+                              DbValue(std::int32_t(f.columnFlags)), DbValue(f.isNullable),
+                              DbValue(std::int16_t(f.dataType)), optionalNumber(f.characterMaximumLength),
+                              optionalNumber(octets),
+                              f.numericPrecision ? DbValue(std::int16_t(*f.numericPrecision)) : DbValue(),
+                              f.numericScale ? DbValue(std::int16_t(*f.numericScale)) : DbValue(),
+                              optionalText(f.description)});
+            }
+        }
+    });
+    return rows;
+}
+
+long JetProvider::execute(const QString&)
+{
+    throw DbError("statements cannot be run on Access files yet");
+}
+
+std::unique_ptr<Provider> openProvider(const ConnectionString& cs)
+{
+    const QString provider = cs.value(QStringLiteral("Provider")).value_or(QString());
+    if (isJetProviderName(provider)) {
+        const QString file = cs.value(QStringLiteral("Data Source")).value_or(QString());
+        if (file.isEmpty())
+            throw DbError("the connection string names no Data Source file");
+        return std::make_unique<JetProvider>(std::filesystem::path(file.toStdString()));
+    }
+    if (provider.isEmpty())
+        throw DbError("the connection string names no Provider");
+    throw DbError(("the provider " + provider + " is not available").toStdString());
+}
+
+}  // namespace morvik

@@ -1,0 +1,199 @@
+#include "dbconn/ado_types.h"
+#include "dbconn/connection.h"
+#include "dbconn/db_error.h"
+#include "dbconn/recordset.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <cstdio>
+#include <gtest/gtest.h>
+
+using namespace morvik;
+
+namespace {
+
+QString fixture(const char* name)
+{
+    return QString(MORVIK_FIXTURES_DIR) + "/" + name;
+}
+
+QString jetString(const QString& path)
+{
+    return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path;
+}
+
+// The user tables as the independent reader lists them.
+QStringList mdbToolsTables(const QString& path)
+{
+    QStringList names;
+    const std::string command = "mdb-tables -1 '" + path.toStdString() + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return names;
+    char line[4096];
+    while (fgets(line, sizeof line, pipe))
+        names << QString::fromUtf8(line).trimmed();
+    pclose(pipe);
+    names.removeAll(QString());
+    return names;
+}
+
+class TableRecordset : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        cn.Open(jetString(fixture("compIndexTestV2000.mdb")));
+        rs.setCursorLocation(adUseClient);
+        rs.Open("Table1", cn, adOpenKeyset, adLockOptimistic);
+        rs.setPageSize(40);
+    }
+
+    // A filter on CD_AGENTE that passes exactly n records, built from the data.
+    QString filterPassing(int n)
+    {
+        rs.setFilter("");
+        std::vector<long> values;
+        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+            if (!rs.field("CD_AGENTE").isNull())
+                values.push_back(rs.field("CD_AGENTE").text().toLong());
+        std::sort(values.begin(), values.end());
+        if (values.size() <= size_t(n)) {
+            ADD_FAILURE() << "the table has too few numbers";
+            return "CD_AGENTE < 0";
+        }
+        EXPECT_LT(values[n - 1], values[n]) << "values must be distinct around the cut";
+        return QString("CD_AGENTE <= %1").arg(values[n - 1]);
+    }
+
+    Connection cn;
+    Recordset rs;
+};
+
+}  // namespace
+
+TEST(RecordAccess, TablesSchemaListsExactlyTheUserTablesOfEveryFixtureInCatalogOrder)
+{
+    for (const char* name : {"adox_jet4.mdb", "compIndexTestV2000.mdb", "delTestV2000.mdb", "fixedNumericTestV2000.mdb",
+                             "indexTestV2000.mdb", "overflowTestV2000.mdb", "test2V2000.mdb",
+                             "testUnicodeCompV2003.mdb", "testV2000.mdb"}) {
+        Connection cn;
+        cn.Open(jetString(fixture(name)));
+        EXPECT_EQ(cn.State(), adStateOpen);
+        auto rs = cn.OpenSchema(adSchemaTables);
+        QStringList tables;
+        bool sawSystemTable = false;
+        for (; !rs->Eof(); rs->MoveNext()) {
+            const QString type = rs->field("TABLE_TYPE").text();
+            if (type == "TABLE")
+                tables << rs->field("table_name").text();
+            sawSystemTable = sawSystemTable || type == "SYSTEM TABLE";
+        }
+        EXPECT_EQ(tables, mdbToolsTables(fixture(name))) << name;
+        EXPECT_TRUE(sawSystemTable) << name;
+        cn.Close();
+        EXPECT_EQ(cn.State(), adStateClosed);
+    }
+}
+
+TEST(RecordAccess, OpeningSomethingThatIsNoDatabaseFailsWithAReason)
+{
+    Connection cn;
+    for (const QString& cs : {jetString("/nonexistent/x.mdb"), jetString("/etc/hostname"), QString("Provider=Nope;Data Source=x"),
+                              QString("Data Source=x"), QString("Provider=Microsoft.Jet.OLEDB.4.0")}) {
+        try {
+            cn.Open(cs);
+            ADD_FAILURE() << cs.toStdString() << " opened";
+        } catch (const DbError& e) {
+            EXPECT_STRNE(e.what(), "") << cs.toStdString();
+        }
+        EXPECT_EQ(cn.State(), adStateClosed);
+    }
+}
+
+TEST(RecordAccess, ColumnsSchemaDescribesEachColumnInOrdinalOrder)
+{
+    Connection cn;
+    cn.Open(jetString(fixture("compIndexTestV2000.mdb")));
+    auto rs = cn.OpenSchema(adSchemaColumns, {QString(), QString(), "table1"});
+    QStringList rows;
+    for (; !rs->Eof(); rs->MoveNext())
+        rows << QStringList{rs->field("Column_Name").text(), rs->field("ORDINAL_POSITION").text(),
+                            rs->field("Data_Type").text(), rs->field("CHARACTER_MAXIMUM_LENGTH").text(),
+                            rs->field("NUMERIC_PRECISION").text(), rs->field("IS_NULLABLE").text()}
+                    .join(",");
+    EXPECT_EQ(rows, QStringList({"CD_AGENTE,1,3,,10,True", "RS_AGENTE,2,130,55,,True", "DC_AGENTE,3,130,55,,True"}));
+    EXPECT_TRUE(cn.OpenSchema(adSchemaColumns, {QString(), QString(), "NoSuchTable"})->Eof());
+}
+
+TEST_F(TableRecordset, OpensOnTheFirstRecordWithFieldsInOrdinalOrder)
+{
+    EXPECT_EQ(rs.State(), adStateOpen);
+    EXPECT_EQ(rs.AbsolutePosition(), 1);
+    ASSERT_EQ(rs.fields().Count(), 3);
+    EXPECT_EQ(rs.field(0).Name(), "CD_AGENTE");
+    EXPECT_EQ(rs.field(0).Type(), adInteger);
+    EXPECT_EQ(rs.field("rs_agente").Type(), adVarWChar);
+    EXPECT_EQ(rs.field(0).text(), "19");
+    EXPECT_THROW(rs.field("nope"), DbError);
+    EXPECT_THROW(rs.field(3), DbError);
+}
+
+TEST_F(TableRecordset, PagesAndPositionsFollowTheFilter)
+{
+    struct Case {
+        int records;
+        long pages;
+    };
+    for (const Case c : {Case{40, 1}, Case{41, 2}, Case{85, 3}}) {
+        rs.setFilter(filterPassing(c.records));
+        EXPECT_EQ(rs.RecordCount(), c.records);
+        EXPECT_EQ(rs.PageCount(), c.pages);
+        EXPECT_EQ(rs.AbsolutePosition(), 1);
+        rs.setAbsolutePage(c.pages);
+        std::vector<long> positions;
+        for (; !rs.Eof(); rs.MoveNext())
+            positions.push_back(rs.AbsolutePosition());
+        ASSERT_FALSE(positions.empty());
+        EXPECT_EQ(positions.front(), (c.pages - 1) * 40 + 1);
+        EXPECT_EQ(positions.back(), c.records);
+        EXPECT_EQ(rs.AbsolutePosition(), -3);
+    }
+    rs.setFilter("CD_AGENTE < 0");
+    EXPECT_EQ(rs.RecordCount(), 0);
+    EXPECT_EQ(rs.PageCount(), 0);
+    EXPECT_TRUE(rs.Eof());
+    EXPECT_THROW(rs.setAbsolutePage(1), DbError);
+    rs.setFilter("");
+    EXPECT_EQ(rs.RecordCount(), 512);
+    EXPECT_EQ(rs.PageCount(), 13);
+}
+
+TEST_F(TableRecordset, AbsolutePositionJumpsToARecordAndRefusesOthers)
+{
+    rs.setAbsolutePosition(3);
+    EXPECT_EQ(rs.AbsolutePosition(), 3);
+    EXPECT_EQ(rs.field(0).text(), "35");
+    rs.setAbsolutePage(2);
+    EXPECT_EQ(rs.AbsolutePosition(), 41);
+    EXPECT_EQ(rs.AbsolutePage(), 2);
+    for (long bad : {0L, -1L, 513L})
+        EXPECT_THROW(rs.setAbsolutePosition(bad), DbError) << bad;
+    EXPECT_EQ(rs.AbsolutePosition(), 41);
+}
+
+TEST_F(TableRecordset, ABadFilterFailsWithAMessageAndKeepsTheRecords)
+{
+    rs.setFilter("CD_AGENTE > 100");
+    const long passing = rs.RecordCount();
+    EXPECT_THROW(rs.setFilter("CD_AGENTE >"), DbError);
+    EXPECT_EQ(rs.Filter(), "CD_AGENTE > 100");
+    EXPECT_EQ(rs.RecordCount(), passing);
+}
+
+TEST_F(TableRecordset, WritingFailsCleanlyWhileTheEngineCannotWrite)
+{
+    EXPECT_THROW(rs.field(1).setValue(QString("x")), DbError);
+    EXPECT_THROW(rs.AddNew(), DbError);
+    EXPECT_THROW(rs.Delete(), DbError);
+    EXPECT_EQ(rs.RecordCount(), 512);
+}
