@@ -1,6 +1,7 @@
 #include "jet/header.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
