@@ -159,7 +159,9 @@ void Data::connectHandlers()
             List1_Click();
     });
     connect(List1, &TableList::MouseUp, this, &Data::List1_MouseUp);
-    connect(List1, &TableList::filesDropped, this, &Data::List1_OLEDragDrop);
+    // Queued: the drop completes first, so the program that dragged the file is not
+    // kept waiting while the database opens or its failure is shown.
+    connect(List1, &TableList::filesDropped, this, &Data::List1_OLEDragDrop, Qt::QueuedConnection);
 
     connect(ListView1, &ListView::MouseDown, this, &Data::ListView1_MouseDown);
     connect(ListView1, &ListView::MouseUp, this, &Data::ListView1_MouseUp);
@@ -282,17 +284,15 @@ void Data::ListView1_MouseUp(int, int, double, double)
     Text1->selectAll();
 }
 
-// The operations below belong to the table browser, the open dialog, the design
-// view and the file tools; each event already reaches its handler here.
+// The operations below belong to the table browser, the design view and the file
+// tools; each event already reaches its handler here.
 void Data::List1_Click() {}
 void Data::List1_MouseUp(int, QPoint) {}
-void Data::List1_OLEDragDrop(const QStringList&) {}
 void Data::ListView1_MouseDown(int, int, double, double) {}
 void Data::ListView1_ColumnClick(int) {}
 void Data::ListView1_AfterLabelEdit(const QString&) {}
 void Data::HS1_Change() {}
 void Data::Combo1_Click() {}
-void Data::opendata_Click() {}
 void Data::addh_Click() {}
 void Data::delh_Click() {}
 void Data::zipdata_Click() {}

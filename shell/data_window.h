@@ -31,6 +31,10 @@ public:
 
     MainState st;
 
+    // Opens the database the connection string names, lists its tables in List1 and
+    // remembers it for the open dialog; shows "数据打开错误" when any step fails.
+    void opendat(const QString& connectionString);
+
     // Controls.
     TableList* List1 = nullptr;
     QComboBox* Combo1 = nullptr;

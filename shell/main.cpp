@@ -1,5 +1,6 @@
 #include "app_lifetime.h"
 #include "data_window.h"
+#include "main_windows.h"
 #include "ui_font.h"
 
 #include <QApplication>
@@ -12,8 +13,6 @@ int main(int argc, char* argv[])
     QApplication::setFont(morvik::uiFont());
     morvik::AppLifetime::install();
 
-    auto* window = new morvik::Data;
-    morvik::AppLifetime::watchMainWindow(window);
-    window->show();
+    morvik::newMainWindow()->show();
     return app.exec();
 }
