@@ -23,6 +23,7 @@ int runSchema(const Arguments& arguments, std::ostream& out);
 int runDump(const Arguments& arguments, std::ostream& out);
 int runIndexes(const Arguments& arguments, std::ostream& out);
 int runProps(const Arguments& arguments, std::ostream& out);
+int runCheck(const Arguments& arguments, std::ostream& out);
 
 // Every subcommand; add new ones here.
 const std::vector<Command>& commands();

@@ -14,6 +14,7 @@ const std::vector<Command>& commands()
         {"dump", "FILE TABLE", 2, runDump},
         {"indexes", "FILE TABLE", 2, runIndexes},
         {"props", "FILE OBJECT", 2, runProps},
+        {"check", "FILE", 1, runCheck},
     };
     return all;
 }

@@ -16,7 +16,8 @@ constexpr uint8_t kReferenceMap = 0x01;
 constexpr size_t kInlineBitmapOffset = 5;
 constexpr size_t kMapPageBitmapOffset = 4;
 
-void addBits(std::span<const uint8_t> bitmap, uint64_t firstPage, PageNumber pageCount, std::vector<PageNumber>& out)
+void addBits(std::span<const uint8_t> bitmap, uint64_t firstPage, PageNumber pageCount, PagesPastEnd pastEnd,
+             std::vector<PageNumber>& out)
 {
     for (size_t byte = 0; byte < bitmap.size(); ++byte) {
         if (bitmap[byte] == 0)
@@ -25,6 +26,8 @@ void addBits(std::span<const uint8_t> bitmap, uint64_t firstPage, PageNumber pag
             if (!(bitmap[byte] & (1u << bit)))
                 continue;
             uint64_t page = firstPage + byte * 8 + uint64_t(bit);
+            if (page >= pageCount && pastEnd == PagesPastEnd::Ignore)
+                return;  // bits go up with the page number: the rest lies past the end too
             if (page >= pageCount)
                 throw Error(ErrorKind::Truncated, "page " + std::to_string(page) +
                                                       ", which a usage map lists, lies outside the file (" +
@@ -36,7 +39,7 @@ void addBits(std::span<const uint8_t> bitmap, uint64_t firstPage, PageNumber pag
 
 }  // namespace
 
-UsageMap UsageMap::read(PageChannel& channel, std::span<const uint8_t> mapBytes)
+UsageMap UsageMap::read(PageChannel& channel, std::span<const uint8_t> mapBytes, PagesPastEnd pastEnd)
 {
     ByteReader map(mapBytes, "usage map");
     UsageMap result;
@@ -44,7 +47,7 @@ UsageMap UsageMap::read(PageChannel& channel, std::span<const uint8_t> mapBytes)
     uint8_t kind = map.u8(0);
     if (kind == kInlineMap) {
         uint32_t start = map.u32(1);
-        addBits(mapBytes.subspan(kInlineBitmapOffset), start, pageCount, result.pages_);
+        addBits(mapBytes.subspan(kInlineBitmapOffset), start, pageCount, pastEnd, result.pages_);
     } else if (kind == kReferenceMap) {
         // Each pointer names a bitmap page covering a fixed run of pages.
         uint64_t pagesPerMapPage = uint64_t(channel.pageSize() - kMapPageBitmapOffset) * 8;
@@ -57,7 +60,8 @@ UsageMap UsageMap::read(PageChannel& channel, std::span<const uint8_t> mapBytes)
             if ((*page)[0] != kPageTypeUsageMap)
                 throw Error(ErrorKind::Corrupt, "usage map points to page " + std::to_string(mapPage) +
                                                     ", which is not a usage-map page");
-            addBits(std::span(*page).subspan(kMapPageBitmapOffset), i * pagesPerMapPage, pageCount, result.pages_);
+            addBits(std::span(*page).subspan(kMapPageBitmapOffset), i * pagesPerMapPage, pageCount, pastEnd,
+                    result.pages_);
         }
         std::sort(result.pages_.begin(), result.pages_.end());
     } else {

@@ -11,11 +11,16 @@
 
 namespace morvik::jet {
 
+// What a page at or past the end of the file means in a map: the file was
+// cut short (a table's maps), or nothing (the database's free-page map also
+// marks the pages the file may grow into).
+enum class PagesPastEnd { Refuse, Ignore };
+
 class UsageMap {
 public:
     // Decodes the map stored in mapBytes (the content of a usage-map row).
-    // A page at or past the end of the file means the file was cut short.
-    static UsageMap read(PageChannel& channel, std::span<const uint8_t> mapBytes);
+    static UsageMap read(PageChannel& channel, std::span<const uint8_t> mapBytes,
+                         PagesPastEnd pastEnd = PagesPastEnd::Refuse);
 
     const std::vector<PageNumber>& pages() const& { return pages_; }
     // A temporary map hands its pages over, so `for (p : map().pages())` is safe.

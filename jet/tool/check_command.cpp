@@ -1,0 +1,38 @@
+// jettool check FILE: verifies the file's structure and prints what it
+// checked, one line per table as it passes, then the totals. The first
+// inconsistency ends the run with its reason (reported by main, exit 1).
+#include "commands.h"
+#include "jet/database.h"
+#include "jet/structure_check.h"
+
+namespace morvik::jettool {
+
+namespace {
+
+std::string plural(uint64_t count, const char* noun)
+{
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+}  // namespace
+
+int runCheck(const Arguments& arguments, std::ostream& out)
+{
+    auto db = jet::Database::open(arguments[0]);
+    jet::StructureReport report = jet::checkStructure(*db, [&](const jet::TableCheck& table) {
+        out << "table " << table.name << " (definition at page " << table.definitionPage
+            << "): " << plural(table.dataPages, "data page") << ", " << plural(table.rows, "row") << ", "
+            << plural(table.longValues, "long value") << '\n';
+    });
+    if (report.freePageMapChecked)
+        out << "free-page map: " << plural(report.freePages, "free page")
+            << " inside the file, none in use\n";
+    for (const std::string& note : report.notes)
+        out << "note: " << note << '\n';
+    out << "ok: " << plural(report.tables.size(), "table") << ", " << plural(report.dataPages(), "data page") << ", "
+        << plural(report.rows(), "row") << ", " << plural(report.longValues(), "long value") << " in "
+        << plural(report.longValueRows, "long-value row") << '\n';
+    return 0;
+}
+
+}  // namespace morvik::jettool
