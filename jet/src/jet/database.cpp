@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "jet/error.h"
+#include "jet/journal.h"
 
 namespace morvik::jet {
 
@@ -18,12 +19,18 @@ Database::Database(std::unique_ptr<PageSource> source)
 
 std::unique_ptr<Database> Database::open(const std::filesystem::path& path)
 {
+    recoverInterruptedWrite(path);
     return std::unique_ptr<Database>(new Database(std::make_unique<FilePageSource>(path, OpenMode::ReadOnly)));
 }
 
 std::unique_ptr<Database> Database::openBytes(std::vector<uint8_t> bytes)
 {
     return std::unique_ptr<Database>(new Database(std::make_unique<MemoryPageSource>(std::move(bytes))));
+}
+
+std::unique_ptr<Database> Database::openSource(std::unique_ptr<PageSource> source)
+{
+    return std::unique_ptr<Database>(new Database(std::move(source)));
 }
 
 Table Database::table(std::string_view name)

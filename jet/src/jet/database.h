@@ -30,6 +30,8 @@ public:
     static std::unique_ptr<Database> open(const std::filesystem::path& path);
     // The same over bytes in memory (tests, fuzzing).
     static std::unique_ptr<Database> openBytes(std::vector<uint8_t> bytes);
+    // Over any page source (the writer opens its file for writing this way).
+    static std::unique_ptr<Database> openSource(std::unique_ptr<PageSource> source);
 
     const DatabaseHeader& header() const { return header_; }
     const Catalog& catalog() const { return catalog_; }
@@ -42,6 +44,9 @@ public:
     // Names of the user tables, in catalog order.
     std::vector<std::string> userTableNames() const;
     ObjectProperties properties(const CatalogObject& object) const;
+    // After a write: table definitions are read again when next asked for
+    // (Tables handed out before keep the definition they had).
+    void forgetTableDefinitions() { definitions_.clear(); }
 
 private:
     Database(std::unique_ptr<PageSource> source);

@@ -47,6 +47,18 @@ void PageChannel::writePage(PageNumber number, std::span<const uint8_t> bytes)
     remember(number, std::make_shared<Page>(bytes.begin(), bytes.end()));
 }
 
+void PageChannel::truncate(uint64_t fileSize)
+{
+    source_->truncate(fileSize);
+    forgetCachedPages();
+}
+
+void PageChannel::forgetCachedPages()
+{
+    cache_.clear();
+    recency_.clear();
+}
+
 void PageChannel::remember(PageNumber number, PagePtr page)
 {
     while (cache_.size() >= cacheLimit_) {

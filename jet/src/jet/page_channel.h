@@ -36,6 +36,11 @@ public:
     void writePage(PageNumber number, std::span<const uint8_t> bytes);
     bool writable() const { return source_->writable(); }
     void flush() { source_->flush(); }
+    void sync() { source_->sync(); }
+    // Cuts the file back to fileSize bytes and forgets every cached page.
+    void truncate(uint64_t fileSize);
+    // For when the file changed behind the channel (a write undone).
+    void forgetCachedPages();
 
     // Figures for benchmarks and tests: how many pages came from the source.
     uint64_t sourceReads() const { return sourceReads_; }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include <unistd.h>
+
 #include "jet/error.h"
 
 namespace morvik::jet {
@@ -22,6 +24,10 @@ FilePageSource::FilePageSource(const std::filesystem::path& path, OpenMode mode)
     file_ = std::fopen(path.c_str(), mode == OpenMode::ReadOnly ? "rb" : "r+b");
     if (!file_)
         throw Error(ErrorKind::Io, "cannot open " + path.string() + ": " + systemReason());
+    // A writer's bytes go to the file at once: a failed write must not linger
+    // in a buffer and land later, after the change was undone.
+    if (mode == OpenMode::ReadWrite)
+        std::setvbuf(file_, nullptr, _IONBF, 0);
     if (std::fseek(file_, 0, SEEK_END) != 0) {
         std::fclose(file_);
         throw Error(ErrorKind::Io, "cannot read " + path.string() + ": " + systemReason());
@@ -62,6 +68,21 @@ void FilePageSource::flush()
 {
     if (file_ && std::fflush(file_) != 0)
         throw Error(ErrorKind::Io, "flush failed: " + systemReason());
+}
+
+void FilePageSource::sync()
+{
+    flush();
+    if (file_ && ::fsync(fileno(file_)) != 0)
+        throw Error(ErrorKind::Io, "sync failed: " + systemReason());
+}
+
+void FilePageSource::truncate(uint64_t size)
+{
+    flush();
+    if (::ftruncate(fileno(file_), off_t(size)) != 0)
+        throw Error(ErrorKind::Io, "truncate failed: " + systemReason());
+    size_ = size;
 }
 
 void MemoryPageSource::read(uint64_t offset, std::span<uint8_t> out)

@@ -20,6 +20,10 @@ public:
     // Writes bytes at offset, growing the source when needed.
     virtual void write(uint64_t offset, std::span<const uint8_t> in) = 0;
     virtual void flush() {}
+    // Makes every write so far durable (reaches the disk, for a file).
+    virtual void sync() { flush(); }
+    // Cuts the source back to size bytes (undoing a growth).
+    virtual void truncate(uint64_t size) = 0;
     virtual bool writable() const = 0;
 };
 
@@ -36,6 +40,8 @@ public:
     void read(uint64_t offset, std::span<uint8_t> out) override;
     void write(uint64_t offset, std::span<const uint8_t> in) override;
     void flush() override;
+    void sync() override;
+    void truncate(uint64_t size) override;
     bool writable() const override { return mode_ == OpenMode::ReadWrite; }
 
 private:
@@ -51,6 +57,7 @@ public:
     uint64_t size() const override { return bytes_.size(); }
     void read(uint64_t offset, std::span<uint8_t> out) override;
     void write(uint64_t offset, std::span<const uint8_t> in) override;
+    void truncate(uint64_t size) override { bytes_.resize(size); }
     bool writable() const override { return true; }
     const std::vector<uint8_t>& bytes() const { return bytes_; }
 

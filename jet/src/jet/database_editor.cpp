@@ -1,0 +1,81 @@
+#include "jet/database_editor.h"
+
+#include "jet/default_value.h"
+#include "jet/error.h"
+#include "jet/page_transaction.h"
+
+namespace morvik::jet {
+
+namespace {
+
+const std::filesystem::path& writablePath(const std::filesystem::path& path)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::file_status status = fs::status(path, error);
+    if (error || !fs::exists(status))
+        throw Error(ErrorKind::Io, "cannot open " + path.string() + ": no such file");
+    // Checked by its permission bits, so it holds for privileged users too.
+    constexpr auto anyWrite = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    if ((status.permissions() & anyWrite) == fs::perms::none)
+        throw Error(ErrorKind::Io, "cannot write " + path.string() + ": the file is read-only");
+    return path;
+}
+
+}  // namespace
+
+DatabaseEditor::DatabaseEditor(const std::filesystem::path& path, WriteHook hook)
+    : path_(path), lock_(writablePath(path)), hook_(std::move(hook))
+{
+    rollBackJournal(path_);
+    database_ = Database::openSource(std::make_unique<FilePageSource>(path_, OpenMode::ReadWrite));
+}
+
+std::unique_ptr<DatabaseEditor> DatabaseEditor::open(const std::filesystem::path& path, WriteHook hook)
+{
+    return std::unique_ptr<DatabaseEditor>(new DatabaseEditor(path, std::move(hook)));
+}
+
+template <typename Operation>
+auto DatabaseEditor::apply(std::string_view tableName, Operation operation)
+{
+    const CatalogObject* object = database_->catalog().findTable(tableName);
+    if (!object)
+        throw Error(ErrorKind::NotFound, "no table named " + std::string(tableName));
+    Table table = database_->table(*object);
+    ObjectProperties properties = database_->properties(*object);
+    PageTransaction pages(database_->channel());
+    TableWriter writer(pages, table.definition(), properties, object->name, currentJetTime());
+    auto result = operation(writer);
+    try {
+        commitPages(path_, database_->channel(), pages, hook_);
+    } catch (...) {
+        database_->forgetTableDefinitions();
+        throw;
+    }
+    database_->forgetTableDefinitions();
+    return result;
+}
+
+RowId DatabaseEditor::insert(std::string_view table, const std::vector<ColumnValue>& values)
+{
+    return apply(table, [&](TableWriter& writer) { return writer.insert(values); });
+}
+
+void DatabaseEditor::update(std::string_view table, RowId id, const std::vector<ColumnValue>& changes)
+{
+    apply(table, [&](TableWriter& writer) {
+        writer.update(id, changes);
+        return 0;
+    });
+}
+
+void DatabaseEditor::remove(std::string_view table, RowId id)
+{
+    apply(table, [&](TableWriter& writer) {
+        writer.remove(id);
+        return 0;
+    });
+}
+
+}  // namespace morvik::jet

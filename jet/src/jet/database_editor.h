@@ -1,0 +1,48 @@
+// A database open for writing. Each insert, update and delete is one
+// operation that reaches the file completely or not at all (see journal.h);
+// the file is locked against other writers while the editor lives.
+//
+//   auto editor = DatabaseEditor::open("orders.mdb");      // throws "the file is in use"
+//   RowId id = editor->insert("Customers", {{"Name", std::string("Ann")}});
+//   editor->update("Customers", id, {{"City", Null{}}});
+//   editor->remove("Customers", id);
+//   editor->database().table("Customers")...               // reads see every change
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "jet/database.h"
+#include "jet/file_lock.h"
+#include "jet/journal.h"
+#include "jet/table_writer.h"
+
+namespace morvik::jet {
+
+class DatabaseEditor {
+public:
+    // Refuses read-only files and files another writer holds; undoes an
+    // interrupted write left by an earlier writer before anything else.
+    static std::unique_ptr<DatabaseEditor> open(const std::filesystem::path& path, WriteHook hook = {});
+
+    Database& database() { return *database_; }
+    const std::filesystem::path& path() const { return path_; }
+
+    RowId insert(std::string_view table, const std::vector<ColumnValue>& values);
+    void update(std::string_view table, RowId id, const std::vector<ColumnValue>& changes);
+    void remove(std::string_view table, RowId id);
+
+private:
+    DatabaseEditor(const std::filesystem::path& path, WriteHook hook);
+    template <typename Operation>
+    auto apply(std::string_view table, Operation operation);
+
+    std::filesystem::path path_;
+    FileLock lock_;
+    std::unique_ptr<Database> database_;
+    WriteHook hook_;
+};
+
+}  // namespace morvik::jet

@@ -1,0 +1,45 @@
+#include "jet/file_lock.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "jet/error.h"
+
+namespace morvik::jet {
+
+FileLock::FileLock(const std::filesystem::path& path)
+{
+    descriptor_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor_ < 0)
+        throw Error(ErrorKind::Io, "cannot open " + path.string() + ": " + std::strerror(errno));
+    if (::flock(descriptor_, LOCK_EX | LOCK_NB) != 0) {
+        int reason = errno;
+        ::close(descriptor_);
+        descriptor_ = -1;
+        if (reason == EWOULDBLOCK)
+            throw Error(ErrorKind::Io, "the file is in use: another program is writing " + path.string());
+        throw Error(ErrorKind::Io, "cannot lock " + path.string() + ": " + std::strerror(reason));
+    }
+}
+
+FileLock::~FileLock()
+{
+    if (descriptor_ >= 0)
+        ::close(descriptor_);  // closing the only descriptor releases the lock
+}
+
+bool FileLock::isFree(const std::filesystem::path& path)
+{
+    int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    bool free = ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;
+    ::close(descriptor);
+    return free;
+}
+
+}  // namespace morvik::jet
