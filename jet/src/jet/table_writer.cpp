@@ -80,7 +80,8 @@ TableWriter::TableWriter(PageTransaction& pages, const TableDefinition& table, c
     for (const auto& column : table.columns) {
         ColumnProperties facts = readColumnProperties(properties.column(column.name));
         required_.push_back(!isNullable(column, facts) && column.type != ColumnType::Boolean);
-        allowZeroLength_.push_back(facts.allowZeroLength);
+        // Without the property (tables made by SQL, say) zero-length text is allowed.
+        allowZeroLength_.push_back(facts.allowZeroLength || !properties.column(column.name).find("AllowZeroLength"));
         defaults_.push_back(facts.defaultValue);
     }
     std::vector<FieldContent> empty(table.columns.size());

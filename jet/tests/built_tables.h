@@ -1,0 +1,29 @@
+// Tables the write tests build: a fixture copy whose table gets a new
+// definition (columns of every type, no indexes) and no rows. Written the
+// way the engine writes, through a page transaction and the journal.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "jet/column_type.h"
+
+namespace morvik::jet::testing {
+
+struct NewColumn {
+    std::string name;
+    ColumnType type;
+    uint16_t length = 0;  // Text: characters; Binary: bytes; others: from the type
+    bool autoNumber = false;
+    uint8_t precision = 0, scale = 0;  // Decimal
+};
+
+// Replaces the definition of `table` (which must fit in one page) and empties its pages.
+void rebuildTable(const std::filesystem::path& file, const std::string& table, const std::vector<NewColumn>& columns);
+
+// A copy of a fixture in a fresh temporary folder.
+std::filesystem::path copyFixture(const std::string& name, const std::string& copyName = "");
+
+}  // namespace morvik::jet::testing

@@ -1,0 +1,60 @@
+#include "write_support.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "jet/database.h"
+#include "jet/structure_check.h"
+
+namespace morvik::jet::testing {
+
+std::vector<StoredRow> readRows(const std::filesystem::path& file, const std::string& tableName)
+{
+    auto db = Database::open(file);
+    Table table = db->table(tableName);
+    std::vector<StoredRow> rows;
+    for (RowId id : table.rowIds()) {
+        Row row = table.row(id);
+        StoredRow stored{id, {}};
+        for (size_t column = 0; column < table.columns().size(); ++column)
+            stored.values.push_back(row.value(column));
+        rows.push_back(std::move(stored));
+    }
+    return rows;
+}
+
+void checkFile(const std::filesystem::path& file)
+{
+    auto db = Database::open(file);
+    checkStructure(*db);
+}
+
+std::vector<uint8_t> fileBytes(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+std::filesystem::path everyTypeDatabase(const std::string& copyName)
+{
+    auto file = copyFixture("fixedNumericTestV2000.mdb", copyName);
+    rebuildTable(file, kEveryTypeTable,
+                 {{"Id", ColumnType::Long, 0, true},
+                  {"Flag", ColumnType::Boolean},
+                  {"Small", ColumnType::Byte},
+                  {"Int", ColumnType::Integer},
+                  {"Big", ColumnType::Long},
+                  {"Money", ColumnType::Currency},
+                  {"Ratio", ColumnType::Single},
+                  {"Amount", ColumnType::Double},
+                  {"When", ColumnType::DateTime},
+                  {"Code", ColumnType::Guid},
+                  {"Price", ColumnType::Numeric, 0, false, 18, 4},
+                  {"Name", ColumnType::Text, 20},
+                  {"Raw", ColumnType::Binary, 16},
+                  {"Notes", ColumnType::Memo},
+                  {"Blob", ColumnType::Ole}});
+    return file;
+}
+
+}  // namespace morvik::jet::testing

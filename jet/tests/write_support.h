@@ -1,0 +1,32 @@
+// What the write tests share: reading a table back with our reader, the
+// structure check, and the file's bytes.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "built_tables.h"
+#include "jet/row_id.h"
+#include "jet/value.h"
+
+namespace morvik::jet::testing {
+
+struct StoredRow {
+    RowId id;
+    std::vector<Value> values;  // ordinal column order
+};
+
+// Opens the file afresh (as a reader would) and reads every row.
+std::vector<StoredRow> readRows(const std::filesystem::path& file, const std::string& table);
+// Throws when `jettool check` would fail.
+void checkFile(const std::filesystem::path& file);
+std::vector<uint8_t> fileBytes(const std::filesystem::path& file);
+
+// A fixture copy with table "test" rebuilt to hold a column of every type:
+// Id (AutoNumber), Flag, Small, Int, Big, Money, Ratio, Amount, When, Code,
+// Price (Decimal 18,4), Name (Text 20), Raw (Binary 16), Notes (Memo), Blob (OLE).
+std::filesystem::path everyTypeDatabase(const std::string& copyName = "every_type.mdb");
+inline constexpr const char* kEveryTypeTable = "test";
+
+}  // namespace morvik::jet::testing
