@@ -21,6 +21,8 @@ public:
     ListItem() = default;
 
     bool isNull() const { return row() == nullptr; }
+    // True when both handles lead to the same live row.
+    bool sameRow(const ListItem& other) const { return !isNull() && row() == other.row(); }
 
     QString Text() const;
     void setText(const QString& text);

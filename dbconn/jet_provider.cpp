@@ -53,8 +53,9 @@ JetProvider::JetProvider(const std::filesystem::path& file)
 
 JetProvider::~JetProvider() = default;
 
-std::unique_ptr<RowSource> JetProvider::openSource(const QString& source)
+std::unique_ptr<RowSource> JetProvider::openSource(const QString& source, long& recordsAffected)
 {
+    recordsAffected = 0;
     const jet::CatalogObject* object = db_->catalog().findTable(source.trimmed().toStdString());
     if (object && object->isLocalTable())
         return std::make_unique<JetTableSource>(*db_, *object);

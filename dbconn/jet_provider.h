@@ -18,7 +18,7 @@ public:
     explicit JetProvider(const std::filesystem::path& file);
     ~JetProvider() override;
 
-    std::unique_ptr<RowSource> openSource(const QString& source) override;
+    std::unique_ptr<RowSource> openSource(const QString& source, long& recordsAffected) override;
     std::unique_ptr<RowSource> schemaTables() override;
     std::unique_ptr<RowSource> schemaColumns(const QString& table) override;
     long execute(const QString& statement) override;

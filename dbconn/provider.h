@@ -15,8 +15,9 @@ class Provider {
 public:
     virtual ~Provider() = default;
 
-    // A table by name, or else the result of a statement.
-    virtual std::unique_ptr<RowSource> openSource(const QString& source) = 0;
+    // A table by name, or else a statement. A statement that returns no rows has
+    // been carried out when this returns null, with the count of rows it changed.
+    virtual std::unique_ptr<RowSource> openSource(const QString& source, long& recordsAffected) = 0;
     // One row per catalog object: TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, TABLE_TYPE, ...
     virtual std::unique_ptr<RowSource> schemaTables() = 0;
     // One row per column of the table, in ordinal order (the COLUMNS rowset).

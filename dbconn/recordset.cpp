@@ -23,7 +23,13 @@ void Recordset::Open(const QString& source, Connection& connection, CursorTypeEn
         throw DbError("the result set is already open");
     if (connection.State() != adStateOpen)
         throw DbError("the connection is closed");
-    open(connection.provider().openSource(source), lockType);
+    long affected = 0;
+    std::unique_ptr<RowSource> rows = connection.provider().openSource(source, affected);
+    recordsAffected_ = affected;
+    if (!rows)
+        return;
+    open(std::move(rows), lockType);
+    holdsRecords_ = true;
 }
 
 void Recordset::open(std::unique_ptr<RowSource> source, LockTypeEnum lockType)
@@ -32,6 +38,7 @@ void Recordset::open(std::unique_ptr<RowSource> source, LockTypeEnum lockType)
         throw DbError("the result set is already open");
     source_ = std::move(source);
     lockType_ = lockType;
+    holdsRecords_ = false;
     filter_.clear();
     criteria_.reset();
     editMode_ = EditMode::none;

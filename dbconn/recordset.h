@@ -32,13 +32,18 @@ public:
     void setCursorLocation(CursorLocationEnum location) { cursorLocation_ = location; }
 
     // Opens a table by name, or a statement, on an open connection. Afterwards the
-    // first record is current. Throws DbError.
+    // first record is current. A statement that returns no rows is carried out and
+    // leaves the result set closed, with RecordsAffected telling how many rows it
+    // changed. Throws DbError.
     void Open(const QString& source, Connection& connection, CursorTypeEnum cursorType = adOpenKeyset,
               LockTypeEnum lockType = adLockOptimistic, long options = -1);
     // Opens over a result the caller already has (schema rowsets).
     void open(std::unique_ptr<RowSource> source, LockTypeEnum lockType = adLockReadOnly);
 
     ObjectState State() const { return source_ ? adStateOpen : adStateClosed; }
+    // True when opened on a table or a statement's rows, false for schema rowsets.
+    bool holdsRecords() const { return source_ && holdsRecords_; }
+    long RecordsAffected() const { return recordsAffected_; }
     void Close();
 
     // "" for none. Afterwards the first passing record is current; throws DbError
@@ -90,6 +95,8 @@ private:
 
     CursorLocationEnum cursorLocation_ = adUseServer;
     LockTypeEnum lockType_ = adLockReadOnly;
+    bool holdsRecords_ = false;
+    long recordsAffected_ = 0;
     std::unique_ptr<RowSource> source_;
     QString filter_;
     std::optional<Criteria> criteria_;

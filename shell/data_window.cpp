@@ -1,6 +1,7 @@
 #include "data_window.h"
 
 #include "browser/list_view.h"
+#include "browser/table_browser.h"
 #include "dbconn/connection.h"
 #include "dbconn/message_box.h"
 #include "main_layout.h"
@@ -50,6 +51,8 @@ Data::Data(QWidget* parent)
 
     createControls();
     createMenus();
+    browser_ = std::make_unique<TableBrowser>(
+        BrowserControls{this, List1, Combo1, Text2, Label1, Label2, HS1, ListView1, Text1, editmenu}, st);
     connectHandlers();
     setTabOrder();
     fixWindowSize();
@@ -269,32 +272,60 @@ void Data::exitmenu_Click()
     close();
 }
 
-void Data::Text1_Change()
+// The table browser's events.
+void Data::List1_Click()
 {
-    // Any change counts, also one that restores the earlier text.
-    if (!st.filling)
-        st.changed = flagTrue;
+    browser_->List1_Click();
+}
+
+void Data::HS1_Change()
+{
+    browser_->HS1_Change();
+}
+
+void Data::ListView1_ColumnClick(int headerIndex)
+{
+    browser_->ListView1_ColumnClick(headerIndex);
+}
+
+void Data::ListView1_MouseDown(int button, int shift, double x, double y)
+{
+    browser_->ListView1_MouseDown(button, shift, x, y);
 }
 
 void Data::ListView1_MouseUp(int, int, double, double)
 {
-    if (!Text1->isVisible())
-        return;
-    Text1->setFocus();
-    Text1->selectAll();
+    browser_->ListView1_MouseUp();
 }
 
-// The operations below belong to the table browser, the design view and the file
+void Data::ListView1_AfterLabelEdit(const QString& newText)
+{
+    browser_->ListView1_AfterLabelEdit(newText);
+}
+
+void Data::Text1_Change()
+{
+    browser_->Text1_Change();
+}
+
+void Data::Combo1_Click()
+{
+    browser_->Combo1_Click();
+}
+
+void Data::addh_Click()
+{
+    browser_->addh_Click();
+}
+
+void Data::delh_Click()
+{
+    browser_->delh_Click();
+}
+
+// The operations below belong to the design view and the file
 // tools; each event already reaches its handler here.
-void Data::List1_Click() {}
 void Data::List1_MouseUp(int, QPoint) {}
-void Data::ListView1_MouseDown(int, int, double, double) {}
-void Data::ListView1_ColumnClick(int) {}
-void Data::ListView1_AfterLabelEdit(const QString&) {}
-void Data::HS1_Change() {}
-void Data::Combo1_Click() {}
-void Data::addh_Click() {}
-void Data::delh_Click() {}
 void Data::zipdata_Click() {}
 void Data::bakdata_Click() {}
 void Data::editab_Click() {}

@@ -2,6 +2,8 @@
 
 #include "dbconn/main_state.h"
 
+#include <memory>
+
 #include <QMainWindow>
 #include <QString>
 
@@ -15,6 +17,7 @@ class QScrollBar;
 namespace morvik {
 
 class ListView;
+class TableBrowser;
 class TableList;
 
 // The main window: the table list, the grid with its editor box, the filter
@@ -60,6 +63,9 @@ public:
     QMenu* vimenu = nullptr;  // never on the menu bar: the table list's context menu
     QAction* editab = nullptr;
     QAction* deltab = nullptr;
+
+    // The grid's operations on the open database.
+    TableBrowser& browser() { return *browser_; }
 
     // The client area below the menu bar.
     QWidget* clientArea() const { return client_; }
@@ -108,6 +114,7 @@ private:
     void fixWindowSize();
 
     QWidget* client_ = nullptr;
+    std::unique_ptr<TableBrowser> browser_;
     QString tag_;
     bool centred_ = false;
 };
