@@ -42,6 +42,9 @@ auto DatabaseEditor::apply(std::string_view tableName, Operation operation)
     const CatalogObject* object = database_->catalog().findTable(tableName);
     if (!object)
         throw Error(ErrorKind::NotFound, "no table named " + std::string(tableName));
+    if (unfinished_)
+        throw Error(ErrorKind::Io, "an earlier write to " + path_.string() +
+                                       " could not be undone here; open the file again to restore it");
     Table table = database_->table(*object);
     ObjectProperties properties = database_->properties(*object);
     PageTransaction pages(database_->channel());
@@ -51,6 +54,9 @@ auto DatabaseEditor::apply(std::string_view tableName, Operation operation)
         commitPages(path_, database_->channel(), pages, hook_);
     } catch (...) {
         database_->forgetTableDefinitions();
+        database_->channel().forgetCachedPages();
+        std::error_code error;
+        unfinished_ = std::filesystem::exists(journalPath(path_), error);
         throw;
     }
     database_->forgetTableDefinitions();

@@ -43,6 +43,7 @@ private:
     FileLock lock_;
     std::unique_ptr<Database> database_;
     WriteHook hook_;
+    bool unfinished_ = false;  // a failed write left its journal behind
 };
 
 }  // namespace morvik::jet

@@ -166,7 +166,7 @@ void commitPages(const std::filesystem::path& database, PageChannel& channel, co
     put(journal, checksum(journal), 8);
 
     std::filesystem::path journalFile = journalPath(database);
-    {
+    try {
         step(WriteStep::JournalWrite, 0);
         int descriptor = ::open(journalFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (descriptor < 0)
@@ -178,16 +178,13 @@ void commitPages(const std::filesystem::path& database, PageChannel& channel, co
                 throw ioError("cannot sync " + journalFile.string());
         } catch (...) {
             ::close(descriptor);
-            ::unlink(journalFile.c_str());  // the file itself is untouched
             throw;
         }
         ::close(descriptor);
-        try {
-            syncDirectoryOf(journalFile);
-        } catch (...) {
-            ::unlink(journalFile.c_str());
-            throw;
-        }
+        syncDirectoryOf(journalFile);
+    } catch (const std::exception& failure) {
+        ::unlink(journalFile.c_str());  // the database itself is untouched
+        throw Error(ErrorKind::Io, std::string("the change was not written, the file is as it was: ") + failure.what());
     }
 
     try {
@@ -198,6 +195,8 @@ void commitPages(const std::filesystem::path& database, PageChannel& channel, co
         }
         step(WriteStep::FileSync, 0);
         channel.sync();
+        step(WriteStep::JournalRemove, 0);
+        removeJournal(database);
     } catch (const std::exception& failure) {
         std::string reason = failure.what();
         try {
@@ -210,8 +209,6 @@ void commitPages(const std::filesystem::path& database, PageChannel& channel, co
         }
         throw Error(ErrorKind::Io, "the change was not written, the file is as it was: " + reason);
     }
-    step(WriteStep::JournalRemove, 0);
-    removeJournal(database);
 }
 
 bool rollBackJournal(const std::filesystem::path& database)
