@@ -4,6 +4,7 @@
 #include "opendlg/open_dialog.h"
 #include "opendlg/open_target.h"
 #include "scratch_settings.h"
+#include "qt_printers.h"
 
 #include <QComboBox>
 #include <QDragEnterEvent>

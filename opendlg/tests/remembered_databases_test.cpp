@@ -1,6 +1,7 @@
 #include "dbconn/database_entry.h"
 #include "dbconn/remembered_databases.h"
 #include "scratch_settings.h"
+#include "qt_printers.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,10 +3,12 @@
 #include "dbconn/message_box.h"
 #include "fixture_copies.h"
 #include "opendlg/tests/scratch_settings.h"
+#include "opendlg/tests/qt_printers.h"
 #include "shell/data_window.h"
 #include "shell/open_dialog_host.h"
 #include "shell/table_list.h"
 
+#include <QDir>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QPointer>
@@ -112,6 +114,18 @@ TEST_F(OpenDatabaseTest, AFailedOpenKeepsThePreviousTablesAndRemembersNothing)
     window->closedata->trigger();
     EXPECT_EQ(tables(*window), QStringList());
     EXPECT_EQ(window->Tag(), good);
+}
+
+TEST_F(OpenDatabaseTest, AFailureAfterTheOpenLeavesTheNewDatabaseOpenAndListed)
+{
+    // The remembered list cannot be written: a folder stands where its file belongs.
+    ASSERT_TRUE(QDir().mkpath(settings.file()));
+    const QString connectionString = accessConnectionString(fixtures.path("indexTestV2000.mdb"));
+    window->opendat(connectionString);
+    EXPECT_EQ(messages, QStringList({"数据打开错误"}));
+    EXPECT_TRUE(window->st.connectionOpen());
+    EXPECT_EQ(window->Tag(), connectionString);
+    EXPECT_EQ(tables(*window), QStringList({"Table1", "Table2", "Table3"}));
 }
 
 TEST_F(OpenDatabaseTest, TheFirstFileDroppedOnTheTableListOpensAndIsRememberedByItsPath)

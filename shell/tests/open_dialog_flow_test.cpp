@@ -5,6 +5,7 @@
 #include "opendlg/file_chooser.h"
 #include "opendlg/open_dialog.h"
 #include "opendlg/tests/scratch_settings.h"
+#include "opendlg/tests/qt_printers.h"
 #include "shell/app_lifetime.h"
 #include "shell/data_window.h"
 #include "shell/main_windows.h"
