@@ -1,0 +1,72 @@
+#include "jet/sql/statement_writes.h"
+
+#include "jet/default_value.h"
+#include "jet/error.h"
+#include "jet/journal.h"
+
+namespace morvik::jet::sql {
+
+struct StatementWrites::TableState {
+    Table table;  // keeps the definition the writer refers to
+    ObjectProperties properties;
+    std::unique_ptr<TableWriter> writer;
+};
+
+StatementWrites::StatementWrites(DatabaseEditor& editor)
+    : editor_(editor), pages_(editor.database().channel()), now_(currentJetTime())
+{
+}
+
+StatementWrites::~StatementWrites() = default;
+
+TableWriter& StatementWrites::writer(const std::string& name)
+{
+    Database& db = editor_.database();
+    const CatalogObject* object = db.catalog().findTable(name);
+    if (!object)
+        throw Error(ErrorKind::NotFound, "no table named " + name);
+    auto& state = tables_[object->name];
+    if (!state) {
+        auto fresh = std::make_unique<TableState>(TableState{db.table(*object), db.properties(*object), nullptr});
+        fresh->writer = std::make_unique<TableWriter>(pages_, fresh->table.definition(), fresh->properties,
+                                                      object->name, now_);
+        state = std::move(fresh);
+    }
+    return *state->writer;
+}
+
+RowId StatementWrites::insert(const std::string& table, const std::vector<ColumnValue>& values)
+{
+    return writer(table).insert(values);
+}
+
+void StatementWrites::update(const std::string& table, RowId id, const std::vector<ColumnValue>& changes)
+{
+    writer(table).update(id, changes);
+}
+
+void StatementWrites::remove(const std::string& table, RowId id)
+{
+    writer(table).remove(id);
+}
+
+void StatementWrites::commit()
+{
+    if (pages_.changes().empty())
+        return;
+    Database& db = editor_.database();
+    std::error_code error;
+    if (std::filesystem::exists(journalPath(editor_.path()), error))
+        throw Error(ErrorKind::Io, "an earlier write to " + editor_.path().string() +
+                                       " could not be undone here; open the file again to restore it");
+    try {
+        commitPages(editor_.path(), db.channel(), pages_, {});
+    } catch (...) {
+        db.forgetTableDefinitions();
+        db.channel().forgetCachedPages();
+        throw;
+    }
+    db.forgetTableDefinitions();
+}
+
+}  // namespace morvik::jet::sql

@@ -1,0 +1,45 @@
+// The row changes of one SQL statement, kept in one page transaction and
+// committed together through the rollback journal: a statement's inserts,
+// updates and deletes reach the file all together or not at all. Reads of
+// the database see none of them before commit.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "jet/database_editor.h"
+#include "jet/page_transaction.h"
+#include "jet/table.h"
+#include "jet/table_writer.h"
+
+namespace morvik::jet::sql {
+
+class StatementWrites {
+public:
+    explicit StatementWrites(DatabaseEditor& editor);
+    ~StatementWrites();
+    StatementWrites(const StatementWrites&) = delete;
+    StatementWrites& operator=(const StatementWrites&) = delete;
+
+    RowId insert(const std::string& table, const std::vector<ColumnValue>& values);
+    void update(const std::string& table, RowId id, const std::vector<ColumnValue>& changes);
+    void remove(const std::string& table, RowId id);
+
+    bool empty() const { return tables_.empty(); }
+    // Writes every change with one journaled commit; throws Error when the
+    // file cannot take it (and then the file is as it was).
+    void commit();
+
+private:
+    struct TableState;
+    TableWriter& writer(const std::string& table);
+
+    DatabaseEditor& editor_;
+    PageTransaction pages_;
+    double now_;
+    std::map<std::string, std::unique_ptr<TableState>> tables_;  // by catalog name
+};
+
+}  // namespace morvik::jet::sql
