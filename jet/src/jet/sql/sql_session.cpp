@@ -175,7 +175,7 @@ StatementResult SqlSession::run(std::string_view jetSql)
     std::optional<StatementWrites> writes;
     if (!sqlite3_stmt_readonly(statement.get())) {
         if (!s.editor)
-            refuse("the database is open for reading only");
+            refuse(kReadOnlyDatabase);
         writes.emplace(*s.editor);
     }
     s.context.writes = writes ? &*writes : nullptr;

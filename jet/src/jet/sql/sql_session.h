@@ -28,6 +28,9 @@ struct sqlite3;
 
 namespace morvik::jet::sql {
 
+// The message of a statement that would write through a session that only reads.
+inline constexpr const char* kReadOnlyDatabase = "the database is open for reading only";
+
 struct SessionLimits {
     size_t maxRows = 1'000'000;
     std::chrono::milliseconds timeLimit{std::chrono::seconds(60)};

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "jet/error.h"
+#include "jet/sql/sql_session.h"
 #include "jet/sql/sqlite_values.h"
 
 namespace morvik::jet::sql {
@@ -223,7 +224,7 @@ int update(sqlite3_vtab* vtab, int argc, sqlite3_value** argv, sqlite3_int64* ne
     return guarded(vtab, [&] {
         StatementWrites* writes = t.context->writes;
         if (!writes)
-            throw Error(ErrorKind::Unsupported, "the database is open for reading only");
+            throw Error(ErrorKind::Unsupported, kReadOnlyDatabase);
         const std::string& name = t.table->name();
         if (argc == 1) {
             writes->remove(name, rowIdAt(t, argv[0]));
