@@ -2,6 +2,8 @@
 
 #include "browser/list_view.h"
 #include "browser/table_browser.h"
+#include "design/design_view.h"
+#include "design/file_tools.h"
 #include "dbconn/connection.h"
 #include "dbconn/message_box.h"
 #include "main_layout.h"
@@ -53,6 +55,10 @@ Data::Data(QWidget* parent)
     createMenus();
     browser_ = std::make_unique<TableBrowser>(
         BrowserControls{this, List1, Combo1, Text2, Label1, Label2, HS1, ListView1, Text1, editmenu}, st);
+    design_ = std::make_unique<DesignView>(
+        BrowserControls{this, List1, Combo1, Text2, Label1, Label2, HS1, ListView1, Text1, editmenu}, st, *browser_,
+        vimenu);
+    fileTools_ = std::make_unique<FileTools>(this, st, [this] { return Tag(); });
     connectHandlers();
     setTabOrder();
     fixWindowSize();
@@ -323,12 +329,30 @@ void Data::delh_Click()
     browser_->delh_Click();
 }
 
-// The operations below belong to the design view and the file
-// tools; each event already reaches its handler here.
-void Data::List1_MouseUp(int, QPoint) {}
-void Data::zipdata_Click() {}
-void Data::bakdata_Click() {}
-void Data::editab_Click() {}
-void Data::deltab_Click() {}
+// The design view and the file tools.
+void Data::List1_MouseUp(int button, QPoint globalPos)
+{
+    design_->List1_MouseUp(button, globalPos);
+}
+
+void Data::editab_Click()
+{
+    design_->editab_Click();
+}
+
+void Data::deltab_Click()
+{
+    design_->deltab_Click();
+}
+
+void Data::bakdata_Click()
+{
+    fileTools_->bakdata_Click();
+}
+
+void Data::zipdata_Click()
+{
+    fileTools_->zipdata_Click();
+}
 
 }  // namespace morvik

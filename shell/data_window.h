@@ -18,6 +18,8 @@ namespace morvik {
 
 class ListView;
 class TableBrowser;
+class DesignView;
+class FileTools;
 class TableList;
 
 // The main window: the table list, the grid with its editor box, the filter
@@ -115,6 +117,8 @@ private:
 
     QWidget* client_ = nullptr;
     std::unique_ptr<TableBrowser> browser_;
+    std::unique_ptr<DesignView> design_;
+    std::unique_ptr<FileTools> fileTools_;
     QString tag_;
     bool centred_ = false;
 };

@@ -67,6 +67,16 @@ void TableList::dropEvent(QDropEvent* event)
     emit filesDropped(paths);
 }
 
+void TableList::mousePressEvent(QMouseEvent* event)
+{
+    // The right button opens the context menu for the selected table; it selects nothing.
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
+    QListWidget::mousePressEvent(event);
+}
+
 void TableList::mouseReleaseEvent(QMouseEvent* event)
 {
     QListWidget::mouseReleaseEvent(event);

@@ -1,0 +1,114 @@
+#include "file_tools.h"
+
+#include "dbconn/connection.h"
+#include "dbconn/jet_engine.h"
+#include "dbconn/main_state.h"
+#include "dbconn/message_box.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <stdexcept>
+
+namespace morvik {
+
+bool isAccessConnection(const QString& connectionString)
+{
+    return connectionString.contains(QStringLiteral("Microsoft.Jet.OLEDB"), Qt::CaseSensitive);
+}
+
+QString databaseFilePath(const QString& connectionString)
+{
+    return connectionString.mid(connectionString.lastIndexOf(QLatin1Char('=')) + 1);
+}
+
+QString backupFilePath(const QString& connectionString)
+{
+    return databaseFilePath(connectionString) + QStringLiteral(".bak");
+}
+
+QString compactionTarget(const QString& connectionString)
+{
+    return connectionString.left(std::max<qsizetype>(connectionString.size() - 4, 0)) + QStringLiteral("_bak.mdb");
+}
+
+void copyReplacing(const QString& source, const QString& target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        throw std::runtime_error(in.errorString().toStdString());
+    // QSaveFile writes to a temporary file beside the target and renames it on commit.
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        throw std::runtime_error(out.errorString().toStdString());
+    char buffer[1 << 16];
+    for (;;) {
+        const qint64 n = in.read(buffer, sizeof buffer);
+        if (n < 0)
+            throw std::runtime_error(in.errorString().toStdString());
+        if (n == 0)
+            break;
+        if (out.write(buffer, n) != n)
+            throw std::runtime_error(out.errorString().toStdString());
+    }
+    if (!out.commit())
+        throw std::runtime_error(out.errorString().toStdString());
+}
+
+FileTools::FileTools(QWidget* window, MainState& st, std::function<QString()> tag)
+    : window_(window), st_(st), tag_(std::move(tag))
+{
+}
+
+void FileTools::reopen()
+{
+    try {
+        st_.connection().Open(tag_());
+    } catch (const std::exception& e) {
+        showMessage(window_, QStringLiteral("数据库重新打开错误：") + QString::fromUtf8(e.what()));
+    }
+}
+
+void FileTools::bakdata_Click()
+{
+    const QString tag = tag_();
+    if (!isAccessConnection(tag))
+        return;
+    st_.closeConnection();
+    const QString file = databaseFilePath(tag);
+    if (!QFileInfo::exists(file)) {
+        showMessage(window_, QStringLiteral("数据库文件不存在，没有备份：") + file);
+        return;
+    }
+    try {
+        copyReplacing(file, backupFilePath(tag));
+        showMessage(window_, QStringLiteral("备份完成！"));
+    } catch (const std::exception& e) {
+        showMessage(window_, QStringLiteral("备份失败：") + QString::fromUtf8(e.what()));
+    }
+    reopen();
+}
+
+void FileTools::zipdata_Click()
+{
+    const QString tag = tag_();
+    if (!isAccessConnection(tag)) {
+        showMessage(window_, QStringLiteral("不支持SQL数据库的压缩"));
+        return;
+    }
+    const QString target = compactionTarget(tag);
+    const QString targetPath = databaseFilePath(target);
+    try {
+        if (QFileInfo::exists(targetPath) && !QFile::remove(targetPath))
+            throw std::runtime_error("the old compacted copy cannot be deleted");
+        st_.closeConnection();
+        JetEngine().CompactDatabase(tag, target);
+        showMessage(window_, QStringLiteral("压缩成功!存放于") + targetPath);
+    } catch (const std::exception& e) {
+        showMessage(window_, QStringLiteral("压缩失败：") + QString::fromUtf8(e.what()));
+    }
+    if (QFileInfo::exists(databaseFilePath(tag)))
+        reopen();
+}
+
+}  // namespace morvik
