@@ -40,9 +40,11 @@ public:
 
     // The engine of the open connection; throws DbError when closed.
     Provider& provider();
+    // The same engine, for result sets that must notice when it has been closed.
+    std::weak_ptr<Provider> providerHandle() const { return provider_; }
 
 private:
-    std::unique_ptr<Provider> provider_;
+    std::shared_ptr<Provider> provider_;
     QString shownString_;
 };
 

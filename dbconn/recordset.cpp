@@ -30,6 +30,8 @@ void Recordset::Open(const QString& source, Connection& connection, CursorTypeEn
         return;
     open(std::move(rows), lockType);
     holdsRecords_ = true;
+    provider_ = connection.providerHandle();
+    dependsOnProvider_ = true;
 }
 
 void Recordset::open(std::unique_ptr<RowSource> source, LockTypeEnum lockType)
@@ -39,6 +41,8 @@ void Recordset::open(std::unique_ptr<RowSource> source, LockTypeEnum lockType)
     source_ = std::move(source);
     lockType_ = lockType;
     holdsRecords_ = false;
+    provider_.reset();
+    dependsOnProvider_ = false;
     filter_.clear();
     criteria_.reset();
     editMode_ = EditMode::none;
@@ -61,6 +65,13 @@ void Recordset::requireOpen() const
 {
     if (!source_)
         throw DbError("the result set is closed");
+}
+
+void Recordset::requireRows() const
+{
+    requireOpen();
+    if (dependsOnProvider_ && provider_.expired())
+        throw DbError("the connection of this result set has been closed");
 }
 
 const std::vector<FieldInfo>& Recordset::fieldInfos() const
@@ -88,12 +99,13 @@ void Recordset::rebuildKeyset()
 
 std::int64_t Recordset::count() const
 {
+    requireRows();
     return keysetIsIdentity_ ? source_->rowCount() : std::int64_t(keyset_.size());
 }
 
 void Recordset::setFilter(const QString& criteria)
 {
-    requireOpen();
+    requireRows();
     commitPendingEdit();
     if (criteria.trimmed().isEmpty()) {
         criteria_.reset();
@@ -208,12 +220,13 @@ DbValue Recordset::currentValue(int field) const
         return it->second;
     if (editMode_ == EditMode::adding)
         return DbValue();
+    requireRows();
     return source_->value(currentRow(), field);
 }
 
 void Recordset::requireWritable() const
 {
-    requireOpen();
+    requireRows();
     if (lockType_ == adLockReadOnly || !source_->canWrite())
         throw DbError("this result set is read-only");
 }
@@ -238,7 +251,7 @@ void Recordset::AddNew()
 
 void Recordset::Update()
 {
-    requireOpen();
+    requireRows();
     if (editMode_ == EditMode::none)
         return;
     FieldChanges changes(pending_.begin(), pending_.end());

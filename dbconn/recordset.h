@@ -16,6 +16,7 @@
 namespace morvik {
 
 class Connection;
+class Provider;
 
 // A result set with a client-side cursor: a table's records, a statement's result
 // or a schema rowset. The cursor keeps the positions of the records that pass the
@@ -83,6 +84,8 @@ private:
     friend class morvik::Fields;
 
     void requireOpen() const;
+    // Also requires the connection the rows come from to be open still.
+    void requireRows() const;
     std::int64_t currentRow() const;  // row index in the source; throws at EOF/BOF
     const std::vector<FieldInfo>& fieldInfos() const;
     DbValue currentValue(int field) const;
@@ -98,6 +101,10 @@ private:
     bool holdsRecords_ = false;
     long recordsAffected_ = 0;
     std::unique_ptr<RowSource> source_;
+    // The engine a table's or statement's rows are read through; once the
+    // connection is closed those rows can no longer be reached.
+    std::weak_ptr<Provider> provider_;
+    bool dependsOnProvider_ = false;
     QString filter_;
     std::optional<Criteria> criteria_;
     std::vector<std::int64_t> keyset_;  // source rows passing the filter, in order

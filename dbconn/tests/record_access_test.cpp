@@ -197,3 +197,17 @@ TEST_F(TableRecordset, WritingFailsCleanlyWhileTheEngineCannotWrite)
     EXPECT_THROW(rs.Delete(), DbError);
     EXPECT_EQ(rs.RecordCount(), 512);
 }
+
+TEST_F(TableRecordset, RowsCannotBeReachedOnceTheirConnectionIsClosed)
+{
+    cn.Close();
+    EXPECT_EQ(rs.State(), adStateOpen);
+    EXPECT_THROW(rs.RecordCount(), DbError);
+    EXPECT_THROW(rs.field(0).Value(), DbError);
+    EXPECT_THROW(rs.setFilter("CD_AGENTE > 0"), DbError);
+    rs.Close();
+    // The same file opens again: nothing of the old connection holds it.
+    cn.Open(jetString(fixture("compIndexTestV2000.mdb")));
+    rs.Open("Table1", cn);
+    EXPECT_EQ(rs.RecordCount(), 512);
+}
