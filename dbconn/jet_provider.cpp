@@ -9,6 +9,7 @@
 #include "jet/column_facts.h"
 #include "jet/catalog.h"
 #include "jet/database.h"
+#include "jet/database_editor.h"
 
 namespace morvik {
 
@@ -47,8 +48,19 @@ bool isJetProviderName(const QString& provider)
 }
 
 JetProvider::JetProvider(const std::filesystem::path& file)
-    : db_(translateJetErrors([&] { return jet::Database::open(file); }))
 {
+    try {
+        editor_ = jet::DatabaseEditor::open(file);
+        db_ = &editor_->database();
+        return;
+    } catch (const jet::Error& error) {
+        // A file we may not write (read-only, in use, missing) may still be read.
+        if (error.kind() != jet::ErrorKind::Io)
+            throw DbError(error.what());
+        readOnlyReason_ = error.what();
+    }
+    reader_ = translateJetErrors([&] { return jet::Database::open(file); });
+    db_ = reader_.get();
 }
 
 JetProvider::~JetProvider() = default;
@@ -58,7 +70,7 @@ std::unique_ptr<RowSource> JetProvider::openSource(const QString& source, long& 
     recordsAffected = 0;
     const jet::CatalogObject* object = db_->catalog().findTable(source.trimmed().toStdString());
     if (object && object->isLocalTable())
-        return std::make_unique<JetTableSource>(*db_, *object);
+        return std::make_unique<JetTableSource>(*db_, *object, editor_.get(), readOnlyReason_);
     if (object)
         throw DbError(("table " + source + " is linked to another database, which is not opened").toStdString());
     throw DbError(("there is no table named " + source + ", and statements cannot be run on Access files yet")

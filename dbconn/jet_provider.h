@@ -4,17 +4,21 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 namespace morvik {
 
 namespace jet {
 class Database;
+class DatabaseEditor;
 }
 
 // Access database files, served by the program's own Jet 4 engine.
 class JetProvider : public Provider {
 public:
-    // Opens the file; throws DbError naming the reason when it is no database we read.
+    // Opens the file for writing (locking out other writers), or for reading
+    // only when it is read-only or another program writes it; throws DbError
+    // naming the reason when it is no database we read.
     explicit JetProvider(const std::filesystem::path& file);
     ~JetProvider() override;
 
@@ -24,9 +28,14 @@ public:
     long execute(const QString& statement) override;
 
     jet::Database& database() { return *db_; }
+    // Why the file is open for reading only; empty when it is open for writing.
+    const std::string& readOnlyReason() const { return readOnlyReason_; }
 
 private:
-    std::unique_ptr<jet::Database> db_;
+    std::unique_ptr<jet::DatabaseEditor> editor_;
+    std::unique_ptr<jet::Database> reader_;
+    jet::Database* db_ = nullptr;
+    std::string readOnlyReason_;
 };
 
 // True when the connection string's provider names the Jet OLE DB provider.

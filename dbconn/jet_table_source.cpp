@@ -5,14 +5,18 @@
 
 #include "jet/column_facts.h"
 #include "jet/database.h"
+#include "jet/database_editor.h"
 
 namespace morvik {
 
-JetTableSource::JetTableSource(jet::Database& db, const jet::CatalogObject& object)
-    : table_(translateJetErrors([&] { return db.table(object); }))
+JetTableSource::JetTableSource(jet::Database& db, const jet::CatalogObject& object, jet::DatabaseEditor* editor,
+                               std::string readOnlyReason)
+    : db_(&db), editor_(editor), tableName_(object.name), readOnlyReason_(std::move(readOnlyReason)),
+      table_(translateJetErrors([&] { return db.table(object); }))
 {
     translateJetErrors([&] {
         ids_ = table_.rowIds();
+        removed_.assign(ids_.size(), false);
         const jet::ObjectProperties properties = db.properties(object);
         for (const jet::ColumnDefinition& column : table_.columns()) {
             const jet::ColumnFacts facts =
@@ -30,14 +34,22 @@ JetTableSource::JetTableSource(jet::Database& db, const jet::CatalogObject& obje
     });
 }
 
-const jet::Row& JetTableSource::row(std::int64_t index) const
+jet::RowId JetTableSource::liveId(std::int64_t index) const
 {
     if (index < 0 || index >= rowCount())
         throw DbError("no such record");
+    if (removed_[size_t(index)])
+        throw DbError("the record has been deleted");
+    return ids_[size_t(index)];
+}
+
+const jet::Row& JetTableSource::row(std::int64_t index) const
+{
+    const jet::RowId id = liveId(index);
     if (cachedIndex_ != index) {
         cachedRow_.reset();
         cachedIndex_ = -1;
-        cachedRow_.emplace(translateJetErrors([&] { return table_.row(ids_[size_t(index)]); }));
+        cachedRow_.emplace(translateJetErrors([&] { return table_.row(id); }));
         cachedIndex_ = index;
     }
     return *cachedRow_;
@@ -49,6 +61,75 @@ DbValue JetTableSource::value(std::int64_t index, int field) const
         throw DbError("no such field");
     const jet::Row& r = row(index);
     return translateJetErrors([&] { return r.value(size_t(field)); });
+}
+
+}  // namespace morvik
+
+namespace morvik {
+
+bool JetTableSource::canWrite() const
+{
+    const jet::TableDefinition& definition = table_.definition();
+    return editor_ && definition.indexes.empty() && definition.realIndexes.empty() &&
+           definition.tableType == jet::TableDefinition::kUserTable;
+}
+
+jet::DatabaseEditor& JetTableSource::editor() const
+{
+    if (!editor_)
+        throw DbError("the database is open for reading only: " + readOnlyReason_);
+    return *editor_;
+}
+
+std::vector<jet::ColumnValue> JetTableSource::columnValues(const FieldChanges& changes) const
+{
+    std::vector<jet::ColumnValue> values;
+    for (const auto& [field, value] : changes) {
+        if (field < 0 || field >= int(fields_.size()))
+            throw DbError("no such field");
+        values.push_back({table_.columns()[size_t(field)].name, value});
+    }
+    return values;
+}
+
+void JetTableSource::afterWrite()
+{
+    cachedRow_.reset();
+    cachedIndex_ = -1;
+    table_ = translateJetErrors([&] { return db_->table(tableName_); });
+}
+
+void JetTableSource::update(std::int64_t index, const FieldChanges& changes)
+{
+    const jet::RowId id = liveId(index);
+    const auto values = columnValues(changes);
+    jet::DatabaseEditor& writer = editor();
+    cachedRow_.reset();
+    cachedIndex_ = -1;
+    translateJetErrors([&] { writer.update(tableName_, id, values); });
+    afterWrite();
+}
+
+std::int64_t JetTableSource::insert(const FieldChanges& changes)
+{
+    const auto values = columnValues(changes);
+    jet::DatabaseEditor& writer = editor();
+    const jet::RowId id = translateJetErrors([&] { return writer.insert(tableName_, values); });
+    ids_.push_back(id);
+    removed_.push_back(false);
+    afterWrite();
+    return std::int64_t(ids_.size()) - 1;
+}
+
+void JetTableSource::remove(std::int64_t index)
+{
+    const jet::RowId id = liveId(index);
+    jet::DatabaseEditor& writer = editor();
+    cachedRow_.reset();
+    cachedIndex_ = -1;
+    translateJetErrors([&] { writer.remove(tableName_, id); });
+    removed_[size_t(index)] = true;
+    afterWrite();
 }
 
 }  // namespace morvik

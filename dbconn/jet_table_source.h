@@ -5,32 +5,54 @@
 #include "jet/row.h"
 #include "jet/row_id.h"
 #include "jet/table.h"
+#include "jet/table_writer.h"
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace morvik {
 
 namespace jet {
 class Database;
+class DatabaseEditor;
 struct CatalogObject;
 }
 
 // The records of one table of an Access file. Opening lists the row ids only;
-// values are decoded when they are read.
+// values are decoded when they are read. Through an editor the records are
+// written too: an added record gets the next index, a deleted one keeps its
+// index (later reads of it fail), so indices stay stable.
 class JetTableSource : public RowSource {
 public:
-    JetTableSource(jet::Database& db, const jet::CatalogObject& table);
+    // editor is null for a file open for reading only; readOnlyReason says why.
+    JetTableSource(jet::Database& db, const jet::CatalogObject& table, jet::DatabaseEditor* editor = nullptr,
+                   std::string readOnlyReason = {});
 
     const std::vector<FieldInfo>& fields() const override { return fields_; }
     std::int64_t rowCount() const override { return std::int64_t(ids_.size()); }
     DbValue value(std::int64_t row, int field) const override;
 
+    // Tables with indexes are read-only until the engine maintains indexes.
+    bool canWrite() const override;
+    void update(std::int64_t row, const FieldChanges& changes) override;
+    std::int64_t insert(const FieldChanges& values) override;
+    void remove(std::int64_t row) override;
+
 private:
     const jet::Row& row(std::int64_t index) const;
+    jet::RowId liveId(std::int64_t index) const;
+    jet::DatabaseEditor& editor() const;
+    std::vector<jet::ColumnValue> columnValues(const FieldChanges& changes) const;
+    void afterWrite();
 
+    jet::Database* db_;
+    jet::DatabaseEditor* editor_;
+    std::string tableName_;
+    std::string readOnlyReason_;
     jet::Table table_;
     std::vector<jet::RowId> ids_;
+    std::vector<bool> removed_;
     std::vector<FieldInfo> fields_;
     // The row read last: a page of the grid reads every field of one row in turn.
     mutable std::optional<jet::Row> cachedRow_;

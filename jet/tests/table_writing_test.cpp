@@ -11,6 +11,10 @@
 #include "jet/database.h"
 #include "jet/database_editor.h"
 #include "jet/error.h"
+#include "jet/journal.h"
+#include "jet/page_allocator.h"
+#include "jet/page_source.h"
+#include "jet/page_transaction.h"
 #include "jet/row.h"
 #include "write_support.h"
 
@@ -26,7 +30,8 @@ using testing::readRows;
 // file (each scenario has its own folder) exactly as our reader does.
 void expectMdbtoolsAgrees(const std::filesystem::path& file)
 {
-    std::string command = std::string(PYTHON3_PATH) + " " + COMPARE_WITH_MDBTOOLS + " " + JETTOOL_PATH + " '" +
+    // Leak checks at the exit of each of the many jettool runs would only slow this down.
+    std::string command = "ASAN_OPTIONS=detect_leaks=0 " + std::string(PYTHON3_PATH) + " " + COMPARE_WITH_MDBTOOLS + " " + JETTOOL_PATH + " '" +
                           file.parent_path().string() + "' >/dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << "mdbtools reads " << file << " differently; run: " << command;
 }
@@ -213,6 +218,34 @@ TEST(TableWritingTest, RowsFillPagesMoveWhenTheyGrowAndDeletedSpaceIsReused)
     expectMdbtoolsAgrees(file);
 }
 
+// A table whose new page lies past the reach of its inline page maps: the
+// maps become maps of bitmap pages, and every reader still finds the rows.
+TEST(TableWritingTest, TablesGrowPastTheReachOfAnInlinePageMap)
+{
+    auto file = everyTypeDatabase("far_pages.mdb");
+    {
+        // No free page inside the file, and the file's end far past page 512.
+        auto db = Database::openSource(std::make_unique<FilePageSource>(file, OpenMode::ReadWrite));
+        PageTransaction pages(db->channel());
+        for (PageNumber page = 1; page < 4096; ++page)
+            setUsageMapBit(pages, kFreePageMapRow, page, false);
+        while (pages.pageCount() < 600)
+            pages.append(Page(pages.pageSize(), 0));
+        commitPages(file, db->channel(), pages, {});
+    }
+    auto editor = DatabaseEditor::open(file);
+    std::vector<RowId> ids;
+    while (ids.empty() || ids.back().page < 600)
+        ids.push_back(editor->insert(kEveryTypeTable, {{"Name", textOf(20, 'f')}, {"Blob", bytesOf(64, 1)}}));
+    editor->remove(kEveryTypeTable, ids.front());
+    editor.reset();
+    checkFile(file);
+    auto rows = readRows(file, kEveryTypeTable);
+    ASSERT_EQ(rows.size(), ids.size() - 1);
+    EXPECT_EQ(rows.back().id, ids.back());
+    expectMdbtoolsAgrees(file);
+}
+
 // A fixture whose rows Access moved: they are updated and deleted in place of
 // their original ids.
 TEST(TableWritingTest, RowsMovedByAccessCanBeUpdatedAndDeleted)
@@ -311,6 +344,26 @@ TEST(TableWritingTest, IndexedAndSystemTablesAreRefused)
     EXPECT_THROW(editor->remove("MSysObjects", RowId{2, 0}), Error);
     editor.reset();
     EXPECT_EQ(testing::fileBytes(file), original);
+}
+
+// jettool insert, set and delete take values in the form dump prints them.
+TEST(TableWritingTest, JettoolInsertsSetsAndDeletesRows)
+{
+    auto file = testing::copyFixture("delTestV2000.mdb");
+    auto run = [&](const std::string& arguments) {
+        std::string command = std::string(JETTOOL_PATH) + " " + arguments + " >/dev/null 2>&1";
+        return std::system(command.c_str());
+    };
+    const std::string name = "'" + file.string() + "'";
+    EXPECT_EQ(run("insert " + name + R"( Table '{"a": "caf\u00e9", "b": null}')"), 0);
+    EXPECT_EQ(run("set " + name + R"( Table 0 '{"b": "set"}')"), 0);
+    EXPECT_EQ(run("delete " + name + " Table 1"), 0);
+    EXPECT_NE(run("set " + name + R"( Table 0 '{"a": 12}')"), 0);  // a number into a text column
+    EXPECT_EQ(run("check " + name), 0);
+    auto rows = readRows(file, "Table");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].values, std::vector<Value>({std::string("z"), std::string("set")}));
+    EXPECT_EQ(rows[1].values, std::vector<Value>({std::string("café"), Null{}}));
 }
 
 TEST(TableWritingTest, OneWriterAtATimeAndReadOnlyFilesAreRefused)

@@ -1,5 +1,6 @@
 #include "jet/page_allocator.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -70,11 +71,104 @@ std::optional<BitPlace> findBit(const PageTransaction& pages, RowId mapRow, Page
     throw Error(ErrorKind::Corrupt, "unknown usage map type " + std::to_string(kind));
 }
 
+void putU32(Page& page, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        page[at + i] = uint8_t(value >> (8 * i));
+}
+
+Page newMapPage(uint32_t pageSize)
+{
+    Page page(pageSize, 0);
+    page[0] = kPageTypeUsageMap;
+    page[1] = 0x01;
+    return page;
+}
+
+// Makes a table's map reach `target`: an inline map moves its window when
+// every listed page and the target fit in it, else it becomes a map of
+// pointers to bitmap pages (as the engine that made the file does when a
+// table grows). The database's own free-page map is left as it is.
+bool growMap(PageTransaction& pages, RowId mapRow, PageNumber target)
+{
+    if (mapRow == kFreePageMapRow)
+        return false;
+    const std::vector<PageNumber> listed = usageMapPages(pages, mapRow);
+    Page holder = pages.read(mapRow.page);
+    RowPlace row = locateRow(holder, mapRow);
+    const size_t length = row.end - row.start;
+    const size_t perPage = size_t(pages.pageSize() - kMapPageBitmapOffset) * 8;
+    const size_t pointers = (length - 1) / 4;
+    const uint8_t kind = holder[row.start];
+    if (kind == kInlineMap) {
+        const size_t bits = (length - kInlineBitmapOffset) * 8;
+        PageNumber low = target, high = target;
+        for (PageNumber page : listed)
+            low = std::min(low, page), high = std::max(high, page);
+        if (size_t(high - low) < bits) {
+            std::fill(holder.begin() + long(row.start) + 1, holder.begin() + long(row.end), 0);
+            putU32(holder, row.start + 1, low);
+            for (PageNumber page : listed)
+                holder[row.start + kInlineBitmapOffset + (page - low) / 8] |= uint8_t(1u << ((page - low) % 8));
+            pages.write(mapRow.page, std::move(holder));
+            return true;
+        }
+    } else if (kind != kReferenceMap) {
+        return false;
+    }
+    if (target / perPage >= pointers)
+        return false;
+    // The bitmap pages: the ones a reference map has, new ones where it has none.
+    std::vector<PageNumber> bitmapPages(pointers, 0);
+    if (kind == kReferenceMap)
+        for (size_t i = 0; i < pointers; ++i)
+            bitmapPages[i] = ByteReader(holder, "usage map").u32(row.start + 1 + i * 4);
+    std::vector<Page> fresh(pointers);
+    auto need = [&](PageNumber page) {
+        size_t range = page / perPage;
+        if (bitmapPages[range] == 0 || !fresh[range].empty()) {
+            if (fresh[range].empty())
+                fresh[range] = newMapPage(pages.pageSize());
+            return true;
+        }
+        return false;
+    };
+    need(target);
+    if (kind == kInlineMap)
+        for (PageNumber page : listed)
+            need(page);
+    for (PageNumber page : listed) {
+        size_t range = page / perPage;
+        if (!fresh[range].empty()) {
+            size_t index = page % perPage;
+            fresh[range][kMapPageBitmapOffset + index / 8] |= uint8_t(1u << (index % 8));
+        }
+    }
+    for (size_t range = 0; range < pointers; ++range) {
+        if (fresh[range].empty())
+            continue;
+        bitmapPages[range] = allocatePage(pages);
+        pages.write(bitmapPages[range], fresh[range]);
+    }
+    holder = pages.read(mapRow.page);  // allocating may have changed the page that holds the map
+    row = locateRow(holder, mapRow);
+    std::fill(holder.begin() + long(row.start), holder.begin() + long(row.end), 0);
+    holder[row.start] = kReferenceMap;
+    for (size_t i = 0; i < pointers; ++i)
+        putU32(holder, row.start + 1 + i * 4, bitmapPages[i]);
+    pages.write(mapRow.page, std::move(holder));
+    return true;
+}
+
 }  // namespace
 
 bool setUsageMapBit(PageTransaction& pages, RowId mapRow, PageNumber target, bool on)
 {
     auto place = findBit(pages, mapRow, target);
+    if (!place && !on)
+        return true;  // a page out of the map's reach is not listed
+    if (!place && growMap(pages, mapRow, target))
+        place = findBit(pages, mapRow, target);
     if (!place)
         return false;
     Page page = pages.read(place->page);
