@@ -6,7 +6,10 @@
 //   writer.run("UPDATE Orders SET Paid = True WHERE Total > 100").changes;
 //
 // The statement is translated (dialect.h) and run by SQLite over virtual
-// tables for every user table (table_module.h). A statement's row changes
+// tables for every user table (table_module.h), all declared when the
+// session starts: SQLite resolves names while it prepares a statement and
+// has no hook for a name it does not know, and declaring a table reads only
+// its definition (its rows are listed when a statement first scans it). A statement's row changes
 // are committed together when it finishes, or not at all when it fails.
 // Statements that change the design (CREATE, ALTER, DROP), transactions,
 // PRAGMA and ATTACH are refused. Every failure is an Error with a message
