@@ -4,11 +4,15 @@
 #include "connection_string.h"
 #include "db_error.h"
 #include "jet_errors.h"
+#include "jet_statement_source.h"
 #include "jet_table_source.h"
 
 #include "jet/column_facts.h"
 #include "jet/catalog.h"
 #include "jet/database.h"
+#include "jet/sql/sql_session.h"
+
+#include <QRegularExpression>
 #include "jet/database_editor.h"
 
 namespace morvik {
@@ -38,6 +42,32 @@ std::string tableType(const jet::CatalogObject& object)
     if (object.kind == jet::ObjectKind::Query && object.flags != 0)
         return {};
     return jet::oleDbTableType(object);
+}
+
+}  // namespace
+
+namespace {
+
+// Runs a statement with the editor when the file is open for writing.
+jet::sql::StatementResult runStatement(jet::Database& db, jet::DatabaseEditor* editor,
+                                       const std::string& readOnlyReason, const QString& statement)
+{
+    try {
+        if (editor)
+            return jet::sql::SqlSession(*editor).run(statement.toStdString());
+        return jet::sql::SqlSession(db).run(statement.toStdString());
+    } catch (const jet::Error& error) {
+        if (!editor && std::string(error.what()) == jet::sql::kReadOnlyDatabase)
+            throw DbError(std::string(error.what()) + ": " + readOnlyReason);
+        throw DbError(error.what());
+    }
+}
+
+// A single word is meant as a table's name, not as a statement.
+void refuseUnknownTableName(const QString& source)
+{
+    if (!source.trimmed().contains(QRegularExpression("\\s")))
+        throw DbError(("there is no table named " + source.trimmed()).toStdString());
 }
 
 }  // namespace
@@ -73,8 +103,13 @@ std::unique_ptr<RowSource> JetProvider::openSource(const QString& source, long& 
         return std::make_unique<JetTableSource>(*db_, *object, editor_.get(), readOnlyReason_);
     if (object)
         throw DbError(("table " + source + " is linked to another database, which is not opened").toStdString());
-    throw DbError(("there is no table named " + source + ", and statements cannot be run on Access files yet")
-                      .toStdString());
+    refuseUnknownTableName(source);
+    jet::sql::StatementResult result = runStatement(*db_, editor_.get(), readOnlyReason_, source);
+    if (!result.returnsRows) {
+        recordsAffected = long(result.changes);
+        return nullptr;
+    }
+    return std::make_unique<JetStatementSource>(*db_, editor_.get(), readOnlyReason_, std::move(result));
 }
 
 std::unique_ptr<RowSource> JetProvider::schemaTables()
@@ -150,9 +185,11 @@ std::unique_ptr<RowSource> JetProvider::schemaColumns(const QString& tableName)
     return rows;
 }
 
-long JetProvider::execute(const QString&)
+long JetProvider::execute(const QString& statement)
 {
-    throw DbError("statements cannot be run on Access files yet");
+    if (!db_->catalog().findTable(statement.trimmed().toStdString()))
+        refuseUnknownTableName(statement);
+    return long(runStatement(*db_, editor_.get(), readOnlyReason_, statement).changes);
 }
 
 std::unique_ptr<Provider> openProvider(const ConnectionString& cs)

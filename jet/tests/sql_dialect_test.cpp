@@ -19,7 +19,7 @@ TEST(SqlDialectTest, JetConstructsBecomeSqlite)
     const Translation cases[] = {
         {"SELECT [Order Details].[Unit Price] FROM [Order Details]",
          "SELECT \"Order Details\".\"Unit Price\" FROM \"Order Details\""},
-        {"SELECT [a\"b] FROM `t`", "SELECT \"a\"\"b\" FROM \"t\""},
+        {"SELECT [a\"b], [c]]d] FROM `t`", "SELECT \"a\"\"b\", \"c]d\" FROM \"t\""},
         {"SELECT * FROM t WHERE name = \"O'Brien\"", "SELECT * FROM t WHERE name = 'O''Brien'"},
         {"SELECT TOP 5 a FROM t ORDER BY a", "SELECT a FROM t ORDER BY a\nLIMIT 5\n"},
         {"SELECT DISTINCT TOP 2 a FROM t;", "SELECT DISTINCT a FROM t\nLIMIT 2\n;"},

@@ -63,7 +63,7 @@ std::vector<Token> tokenizeJetSql(std::string_view sql)
             end = delimitedEnd(sql, i, '"', true, "the string");
         } else if (c == '[') {
             kind = TokenKind::Bracketed;
-            end = delimitedEnd(sql, i, ']', false, "the name");
+            end = delimitedEnd(sql, i, ']', true, "the name");  // "]]" stands for "]"
         } else if (c == '`') {
             kind = TokenKind::Backquoted;
             end = delimitedEnd(sql, i, '`', true, "the name");
@@ -96,9 +96,9 @@ std::string tokenContent(const Token& token)
     if (token.text.size() < 2)
         return token.text;
     const std::string inner = token.text.substr(1, token.text.size() - 2);
-    if (token.kind == TokenKind::Bracketed || token.kind == TokenKind::Date)
+    if (token.kind == TokenKind::Date)
         return inner;
-    const char delimiter = token.text.front();
+    const char delimiter = token.text.back();
     std::string content;
     for (size_t i = 0; i < inner.size(); ++i) {
         content += inner[i];
