@@ -1,6 +1,7 @@
 #include "built_tables.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -25,6 +26,26 @@ void put(Page& page, size_t at, uint64_t value, size_t bytes)
 
 constexpr uint32_t kTableNumberMagic = 0x0659;
 
+// The folders of the copies go when the tests end (set MORVIK_KEEP_TEST_FILES
+// to look at them afterwards); a forked child that ends with _exit leaves them.
+struct CopyFolders {
+    std::vector<std::filesystem::path> folders;
+    ~CopyFolders()
+    {
+        if (std::getenv("MORVIK_KEEP_TEST_FILES"))
+            return;
+        std::error_code ignored;
+        for (const auto& folder : folders)
+            std::filesystem::remove_all(folder, ignored);
+    }
+};
+
+CopyFolders& copyFolders()
+{
+    static CopyFolders folders;
+    return folders;
+}
+
 }  // namespace
 
 std::filesystem::path copyFixture(const std::string& name, const std::string& copyName)
@@ -33,6 +54,7 @@ std::filesystem::path copyFixture(const std::string& name, const std::string& co
     auto folder = std::filesystem::temp_directory_path() /
                   ("morvik-write-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     std::filesystem::create_directories(folder);
+    copyFolders().folders.push_back(folder);
     auto target = folder / (copyName.empty() ? name : copyName);
     std::filesystem::copy_file(fixture(name), target);
     std::filesystem::permissions(target, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
