@@ -7,6 +7,7 @@
 #include "dbconn/main_state.h"
 #include "dbconn/message_box.h"
 #include "dbconn/recordset.h"
+#include "dbconn/sql_identifier.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -18,14 +19,6 @@
 namespace morvik {
 
 namespace {
-
-// An identifier inside brackets, so blanks and punctuation in it cannot change the statement.
-QString bracketed(const QString& name)
-{
-    QString escaped = name;
-    escaped.replace(QLatin1Char(']'), QStringLiteral("]]"));
-    return QLatin1Char('[') + escaped + QLatin1Char(']');
-}
 
 // The editor box is never narrower than this, so it can be seen and typed into.
 constexpr int kMinimumEditorPixels = 8;
@@ -157,8 +150,8 @@ void TableBrowser::saveCell(const QString& text, int column)
             const ListItem row = c_.ListView1->ListItems().item(st_.currow);
             if (!table || row.isNull() || !st_.connectionOpen())
                 throw std::runtime_error("no column to change");
-            st_.cn->Execute(QStringLiteral("ALTER TABLE ") + bracketed(table->text()) + QStringLiteral(" ALTER ") +
-                            bracketed(row.Text()) + QStringLiteral(" SET DEFAULT ") + text);
+            st_.cn->Execute(QStringLiteral("ALTER TABLE ") + bracketedName(table->text()) + QStringLiteral(" ALTER ") +
+                            bracketedName(row.Text()) + QStringLiteral(" SET DEFAULT ") + text);
         } else if (st_.mode == browse) {
             if (!recordsShown())
                 throw std::runtime_error("no records are shown");

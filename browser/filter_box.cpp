@@ -6,6 +6,7 @@
 #include "dbconn/main_state.h"
 #include "dbconn/message_box.h"
 #include "dbconn/recordset.h"
+#include "dbconn/sql_identifier.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -22,13 +23,11 @@ bool isNumericText(const QString& text)
 
 QString fieldFilter(const QString& field, const QString& value)
 {
-    QString name = field;
-    name.replace(QLatin1Char(']'), QStringLiteral("]]"));
     if (isNumericText(value))
-        return QLatin1Char('[') + name + QStringLiteral("]=") + value.trimmed();
+        return bracketedName(field) + QLatin1Char('=') + value.trimmed();
     QString quoted = value;
     quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('[') + name + QStringLiteral("]='") + quoted + QLatin1Char('\'');
+    return bracketedName(field) + QStringLiteral("='") + quoted + QLatin1Char('\'');
 }
 
 void TableBrowser::Combo1_Click()

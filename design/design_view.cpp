@@ -7,6 +7,7 @@
 #include "dbconn/main_state.h"
 #include "dbconn/message_box.h"
 #include "dbconn/recordset.h"
+#include "dbconn/sql_identifier.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -14,17 +15,6 @@
 #include <QSignalBlocker>
 
 namespace morvik {
-
-namespace {
-
-QString bracketed(const QString& name)
-{
-    QString escaped = name;
-    escaped.replace(QLatin1Char(']'), QStringLiteral("]]"));
-    return QLatin1Char('[') + escaped + QLatin1Char(']');
-}
-
-}  // namespace
 
 QString typestr(std::int32_t typeCode)
 {
@@ -101,7 +91,7 @@ void DesignView::deltab_Click()
         if (!st_.connectionOpen())
             throw std::runtime_error("no database is open");
         // The name goes in brackets, so no name can change what the statement does.
-        st_.cn->Execute(QStringLiteral("DROP TABLE ") + bracketed(table->text()));
+        st_.cn->Execute(QStringLiteral("DROP TABLE ") + bracketedName(table->text()));
     } catch (const std::exception& e) {
         showMessage(c_.window, QStringLiteral("删除表错误：") + QString::fromUtf8(e.what()));
         return;
