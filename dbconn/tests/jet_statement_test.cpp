@@ -137,6 +137,17 @@ TEST(JetStatement, MalformedAndRefusedStatementsFailWithAMessageAndChangeNothing
     EXPECT_EQ(bytesOf(file), before);
 }
 
+TEST(JetStatement, AFileOpenForReadingOnlyRunsSelectsAndRefusesChanges)
+{
+    const auto file = copyOfFixture("overflowTestV2000.mdb");
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read);
+    Connection cn;
+    cn.Open(jetString(file));
+    EXPECT_EQ(select(cn, "SELECT TOP 2 data1 FROM Table1 ORDER BY data1 DESC"), QStringList({"row7col1", "row4col1"}));
+    const QString error = errorOf([&] { cn.Execute("DELETE FROM Table1"); });
+    EXPECT_TRUE(error.contains("reading only") && error.contains("read-only")) << error.toStdString();
+}
+
 TEST(JetStatement, AResultOfOneTableWithAllItsColumnsCanBeEdited)
 {
     const auto file = copyOfFixture("delTestV2000.mdb");  // Table(a, b), no key: all columns identify a record
