@@ -7,6 +7,7 @@
 #include <string>
 
 #include "commands.h"
+#include "jet/text_codec.h"
 #include "jet/database_editor.h"
 #include "jet/default_value.h"
 #include "jet/error.h"
@@ -69,24 +70,6 @@ private:
             throw bad(std::string("expected '") + c + "' at offset " + std::to_string(at_));
         ++at_;
     }
-    static void appendUtf8(std::string& out, uint32_t cp)
-    {
-        if (cp < 0x80) {
-            out += char(cp);
-        } else if (cp < 0x800) {
-            out += char(0xc0 | (cp >> 6));
-            out += char(0x80 | (cp & 0x3f));
-        } else if (cp < 0x10000) {
-            out += char(0xe0 | (cp >> 12));
-            out += char(0x80 | ((cp >> 6) & 0x3f));
-            out += char(0x80 | (cp & 0x3f));
-        } else {
-            out += char(0xf0 | (cp >> 18));
-            out += char(0x80 | ((cp >> 12) & 0x3f));
-            out += char(0x80 | ((cp >> 6) & 0x3f));
-            out += char(0x80 | (cp & 0x3f));
-        }
-    }
     uint32_t hex4()
     {
         if (at_ + 4 > text_.size())
@@ -120,7 +103,7 @@ private:
                     at_ += 2;
                     cp = 0x10000 + ((cp - 0xd800) << 10) + (hex4() - 0xdc00);
                 }
-                appendUtf8(out, cp);
+                jet::appendUtf8(out, cp);
                 break;
             }
             default: out += e;

@@ -10,6 +10,9 @@
 namespace morvik::jet {
 
 // Decodes either form, recognising the compressed form by its marker.
+// Appends one Unicode code point to UTF-8 text.
+void appendUtf8(std::string& out, uint32_t codePoint);
+
 std::string decodeJetText(std::span<const uint8_t> bytes);
 
 // UCS-2 (UTF-16LE; surrogate pairs are joined) to UTF-8. An odd trailing byte
