@@ -4,6 +4,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QSignalBlocker>
 #include <QUrl>
 
 namespace morvik {
@@ -65,6 +66,19 @@ void TableList::dropEvent(QDropEvent* event)
     }
     event->acceptProposedAction();
     emit filesDropped(paths);
+}
+
+void TableList::focusInEvent(QFocusEvent* event)
+{
+    if (currentIndex().isValid()) {
+        QListWidget::focusInEvent(event);
+        return;
+    }
+    // A list view makes its first entry current when it gets the focus. Here a new
+    // current entry means a chosen table, so the focus alone must not make one.
+    const QSignalBlocker quiet(this);
+    QListWidget::focusInEvent(event);
+    selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
 }
 
 void TableList::mousePressEvent(QMouseEvent* event)

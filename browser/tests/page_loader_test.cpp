@@ -134,3 +134,15 @@ TEST_F(PageLoader, HeaderClicksSortTheRowsShownInTurnDescendingThenAscending)
     EXPECT_EQ(grid().SortOrder(), 1);
     EXPECT_EQ(window->Label1->text(), totals(stored.size(), 1));
 }
+
+TEST_F(PageLoader, FocusOnTheTableListOpensNoTable)
+{
+    openCopy("testV2000.mdb");
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    window->HS1->setFocus();
+    window->List1->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid().ColumnHeaders().Count(), 0);
+    EXPECT_EQ(window->st.mode, design);
+}
