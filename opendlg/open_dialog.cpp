@@ -1,5 +1,6 @@
 #include "open_dialog.h"
 
+#include "browser/screen_placement.h"
 #include "browser/twips.h"
 #include "dbconn/connection.h"
 #include "dbconn/database_entry.h"
@@ -225,11 +226,7 @@ void Opend::showEvent(QShowEvent* event)
     if (centred_)
         return;
     centred_ = true;
-    if (const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(s->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    centreOnScreen(this);
 }
 
 void Opend::dragEnterEvent(QDragEnterEvent* event)

@@ -1,5 +1,6 @@
 #include "data_window.h"
 
+#include "browser/screen_placement.h"
 #include "browser/list_view.h"
 #include "browser/table_browser.h"
 #include "design/design_view.h"
@@ -218,11 +219,7 @@ void Data::showEvent(QShowEvent* event)
     if (centred_)
         return;
     centred_ = true;
-    if (const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(s->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    centreOnScreen(this);
 }
 
 bool Data::eventFilter(QObject* watched, QEvent* event)
