@@ -52,6 +52,12 @@ Table Database::table(const CatalogObject& object)
     return Table(*channel_, definition, object.name);
 }
 
+void Database::reloadCatalog()
+{
+    definitions_.clear();
+    catalog_ = Catalog::read(*channel_);
+}
+
 std::vector<std::string> Database::userTableNames() const
 {
     std::vector<std::string> names;

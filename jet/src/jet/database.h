@@ -47,6 +47,9 @@ public:
     // After a write: table definitions are read again when next asked for
     // (Tables handed out before keep the definition they had).
     void forgetTableDefinitions() { definitions_.clear(); }
+    // After a change of the design (tables created or dropped, properties):
+    // the catalog and the definitions are read again.
+    void reloadCatalog();
 
 private:
     Database(std::unique_ptr<PageSource> source);

@@ -36,20 +36,15 @@ std::unique_ptr<DatabaseEditor> DatabaseEditor::open(const std::filesystem::path
     return std::unique_ptr<DatabaseEditor>(new DatabaseEditor(path, std::move(hook)));
 }
 
-template <typename Operation>
-auto DatabaseEditor::apply(std::string_view tableName, Operation operation)
+void DatabaseEditor::checkWritable() const
 {
-    const CatalogObject* object = database_->catalog().findTable(tableName);
-    if (!object)
-        throw Error(ErrorKind::NotFound, "no table named " + std::string(tableName));
     if (unfinished_)
         throw Error(ErrorKind::Io, "an earlier write to " + path_.string() +
                                        " could not be undone here; open the file again to restore it");
-    Table table = database_->table(*object);
-    ObjectProperties properties = database_->properties(*object);
-    PageTransaction pages(database_->channel());
-    TableWriter writer(pages, table.definition(), properties, object->name, currentJetTime());
-    auto result = operation(writer);
+}
+
+void DatabaseEditor::commit(PageTransaction& pages)
+{
     try {
         commitPages(path_, database_->channel(), pages, hook_);
     } catch (...) {
@@ -60,7 +55,39 @@ auto DatabaseEditor::apply(std::string_view tableName, Operation operation)
         throw;
     }
     database_->forgetTableDefinitions();
+}
+
+template <typename Operation>
+auto DatabaseEditor::apply(std::string_view tableName, Operation operation)
+{
+    const CatalogObject* object = database_->catalog().findTable(tableName);
+    if (!object)
+        throw Error(ErrorKind::NotFound, "no table named " + std::string(tableName));
+    checkWritable();
+    Table table = database_->table(*object);
+    ObjectProperties properties = database_->properties(*object);
+    PageTransaction pages(database_->channel());
+    TableWriter writer(pages, table.definition(), properties, object->name, currentJetTime());
+    auto result = operation(writer);
+    commit(pages);
     return result;
+}
+
+void DatabaseEditor::applyChange(const std::function<void(PageTransaction&)>& change)
+{
+    checkWritable();
+    PageTransaction pages(database_->channel());
+    change(pages);
+    try {
+        commit(pages);
+    } catch (...) {
+        try {
+            database_->reloadCatalog();  // the file as it is after the undo
+        } catch (const Error&) {
+        }
+        throw;
+    }
+    database_->reloadCatalog();
 }
 
 RowId DatabaseEditor::insert(std::string_view table, const std::vector<ColumnValue>& values)

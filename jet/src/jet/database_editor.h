@@ -10,6 +10,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -34,10 +35,17 @@ public:
     void update(std::string_view table, RowId id, const std::vector<ColumnValue>& changes);
     void remove(std::string_view table, RowId id);
 
+    // Any set of changes as one operation: `change` works on the operation's
+    // pages (several tables, the catalog) and everything it wrote is committed
+    // together, or nothing when it throws. The catalog is read again afterwards.
+    void applyChange(const std::function<void(PageTransaction&)>& change);
+
 private:
     DatabaseEditor(const std::filesystem::path& path, WriteHook hook);
     template <typename Operation>
     auto apply(std::string_view table, Operation operation);
+    void checkWritable() const;
+    void commit(PageTransaction& pages);
 
     std::filesystem::path path_;
     FileLock lock_;
