@@ -82,6 +82,7 @@ ColumnDefinition readColumn(const ByteReader& bytes, size_t at)
         column.scale = bytes.u8(at + 12);
     } else if (isTextualType(column.type)) {
         column.sortOrder = bytes.u16(at + 11);
+        column.sortOrderVersion = bytes.u8(at + 14);
     }
     column.flags = bytes.u8(at + 15);
     column.extFlags = bytes.u8(at + 16);

@@ -32,7 +32,8 @@ struct ColumnDefinition {
     uint16_t length = 0;         // bytes; for Text twice the character count
     uint8_t precision = 0;       // Decimal only
     uint8_t scale = 0;           // Decimal only
-    uint16_t sortOrder = 0;      // textual columns
+    uint16_t sortOrder = 0;      // textual columns: a Windows locale id (0x409 General)
+    uint8_t sortOrderVersion = 0;  // textual columns: 0 for the sort order's Jet 4 form
     uint8_t flags = 0;
     uint8_t extFlags = 0;
 
