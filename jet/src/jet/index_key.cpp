@@ -94,12 +94,13 @@ void appendGuid(std::vector<uint8_t>& key, const Guid& guid, bool ascending)
     appendBinary(key, ordered, sizeof ordered, ascending);
 }
 
-const ColumnDefinition* findColumnByNumber(const TableDefinition& table, uint16_t number)
+// The column's position in the definition's column list, or -1.
+std::ptrdiff_t findColumnByNumber(const TableDefinition& table, uint16_t number)
 {
-    for (const auto& column : table.columns)
-        if (column.number == number)
-            return &column;
-    return nullptr;
+    for (size_t position = 0; position < table.columns.size(); ++position)
+        if (table.columns[position].number == number)
+            return std::ptrdiff_t(position);
+    return -1;
 }
 
 std::string hex16(uint16_t value)
@@ -142,11 +143,11 @@ bool canEncodeTextSortOrder(uint16_t sortOrder, uint8_t sortOrderVersion)
 std::string indexKeyUnsupportedReason(const TableDefinition& table, const RealIndex& index)
 {
     for (const auto& indexColumn : index.columns) {
-        const ColumnDefinition* column = findColumnByNumber(table, indexColumn.columnNumber);
-        if (!column)
+        std::ptrdiff_t position = findColumnByNumber(table, indexColumn.columnNumber);
+        if (position < 0)
             return "an index refers to column number " + std::to_string(indexColumn.columnNumber) +
                    ", which the table does not have";
-        if (std::string reason = columnUnsupportedReason(*column); !reason.empty())
+        if (std::string reason = columnUnsupportedReason(table.columns[size_t(position)]); !reason.empty())
             return reason;
     }
     return {};
@@ -210,14 +211,15 @@ std::vector<uint8_t> encodeIndexKey(const TableDefinition& table, const RealInde
 {
     std::vector<uint8_t> key;
     for (const auto& indexColumn : index.columns) {
-        const ColumnDefinition* column = findColumnByNumber(table, indexColumn.columnNumber);
-        if (!column)
+        std::ptrdiff_t position = findColumnByNumber(table, indexColumn.columnNumber);
+        if (position < 0)
             throw Error(ErrorKind::Corrupt, "an index refers to column number " +
                                                 std::to_string(indexColumn.columnNumber) +
                                                 ", which the table does not have");
-        if (column->index >= row.size())
-            throw Error(ErrorKind::Corrupt, "the row has no value for column \"" + column->name + "\"");
-        appendIndexKeyColumn(key, *column, indexColumn.ascending, row[column->index]);
+        const ColumnDefinition& column = table.columns[size_t(position)];
+        if (size_t(position) >= row.size())
+            throw Error(ErrorKind::Corrupt, "the row has no value for column \"" + column.name + "\"");
+        appendIndexKeyColumn(key, column, indexColumn.ascending, row[size_t(position)]);
     }
     return key;
 }

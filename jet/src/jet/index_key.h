@@ -58,7 +58,8 @@ bool canEncodeTextSortOrder(uint16_t sortOrder, uint8_t sortOrderVersion);
 std::string indexKeyUnsupportedReason(const TableDefinition& table, const RealIndex& index);
 
 // The key of one row for one physical index. `row` holds the row's values
-// by ColumnDefinition::index (live column position); values are brought to
+// by position in table.columns (as readRowValues gives them; for user tables
+// that is ColumnDefinition::index, which system tables leave 0); values are brought to
 // their column's type first (coerceValue), so a value that the column could
 // not store is refused here as well. Throws Error (Unsupported) when
 // indexKeyUnsupportedReason is not empty or for text outside the Basic
