@@ -153,6 +153,14 @@ std::string indexKeyUnsupportedReason(const TableDefinition& table, const RealIn
     return {};
 }
 
+std::string indexKeysUnsupportedReason(const TableDefinition& table)
+{
+    for (const auto& index : table.realIndexes)
+        if (std::string reason = indexKeyUnsupportedReason(table, index); !reason.empty())
+            return reason;
+    return {};
+}
+
 void appendIndexKeyColumn(std::vector<uint8_t>& key, const ColumnDefinition& column, bool ascending,
                           const Value& value)
 {

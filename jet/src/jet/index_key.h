@@ -56,6 +56,8 @@ bool canEncodeTextSortOrder(uint16_t sortOrder, uint8_t sortOrderVersion);
 // whose keys this program cannot build"). A writer that gets a reason must
 // refuse changes to the table and may still read it.
 std::string indexKeyUnsupportedReason(const TableDefinition& table, const RealIndex& index);
+// The same over all of the table's indexes: the first reason found, or empty.
+std::string indexKeysUnsupportedReason(const TableDefinition& table);
 
 // The key of one row for one physical index. `row` holds the row's values
 // by position in table.columns (as readRowValues gives them; for user tables
