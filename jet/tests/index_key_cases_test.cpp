@@ -182,6 +182,10 @@ TEST(IndexKeyCasesTest, RefusesWhatItCannotEncode)
     EXPECT_FALSE(canEncodeTextSortOrder(0x804, 0));
     EXPECT_TRUE(canEncodeTextSortOrder(kGeneralSortOrder, 0));
     EXPECT_FALSE(canEncodeTextSortOrder(kGeneralSortOrder, 1));  // Access 2010's General
+    DatabaseHeader header;
+    header.sortOrder = kGeneralSortOrder;
+    header.sortOrderVersion = 0x0100;  // version 1, in the high byte
+    EXPECT_FALSE(canEncodeTextSortOrder(header));
     std::string reason = indexKeyUnsupportedReason(table, index);
     EXPECT_NE(reason.find("\"Name\""), std::string::npos) << reason;
     EXPECT_NE(reason.find("0x804"), std::string::npos) << reason;

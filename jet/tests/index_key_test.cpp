@@ -121,6 +121,7 @@ class StoredKeysTest : public ::testing::TestWithParam<const char*> {};
 TEST_P(StoredKeysTest, EveryRowsKeyIsTheKeyAccessStored)
 {
     auto db = Database::open(fixture(GetParam()));
+    EXPECT_TRUE(canEncodeTextSortOrder(db->header()));
     Tally tally;
     for (const auto& object : db->catalog().objects()) {
         if (!object.isLocalTable())

@@ -140,6 +140,11 @@ bool canEncodeTextSortOrder(uint16_t sortOrder, uint8_t sortOrderVersion)
     return sortOrder == kGeneralSortOrder && sortOrderVersion == 0;
 }
 
+bool canEncodeTextSortOrder(const DatabaseHeader& header)
+{
+    return canEncodeTextSortOrder(header.sortOrder, uint8_t(header.sortOrderVersion >> 8));
+}
+
 std::string indexKeyUnsupportedReason(const TableDefinition& table, const RealIndex& index)
 {
     for (const auto& indexColumn : index.columns) {

@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "jet/header.h"
 #include "jet/table_definition.h"
 #include "jet/value.h"
 
@@ -50,6 +51,9 @@ inline constexpr uint16_t kGeneralSortOrder = 0x409;
 // collation tables this engine does not have; an index over such a column
 // must not be maintained by this engine.
 bool canEncodeTextSortOrder(uint16_t sortOrder, uint8_t sortOrderVersion);
+// The same for the database's own sort order (the one new text columns
+// take). The header keeps the version in the high byte of sortOrderVersion.
+bool canEncodeTextSortOrder(const DatabaseHeader& header);
 
 // Empty when encodeIndexKey can build the keys of this index; otherwise why
 // not, naming the column ("the index on column \"Name\" uses sort order 0x804,
