@@ -149,11 +149,13 @@ TEST(IndexKeyCasesTest, KeysSortAsTheirValues)
     }
 }
 
-TEST(IndexKeyCasesTest, TextKeysIgnoreCaseAndKeepOnlyTheFirst255Characters)
+TEST(IndexKeyCasesTest, TextKeysIgnoreCaseJoinAccentsAndKeepOnlyTheFirst255Characters)
 {
     EXPECT_EQ(key(ColumnType::Text, std::string("Stra\u00dfe")), key(ColumnType::Text, std::string("STRASSE")));  // ß is ss
     EXPECT_EQ(key(ColumnType::Text, std::string("Hello World")), key(ColumnType::Text, std::string("hELLO wORLD")));
     EXPECT_NE(key(ColumnType::Text, std::string("resume")), key(ColumnType::Text, std::string("r\u00e9sum\u00e9")));
+    // A combining accent adds its code to the letter's: e + U+0301 is é.
+    EXPECT_EQ(key(ColumnType::Text, std::string("e\u0301")), key(ColumnType::Text, std::string("\u00e9")));
 
     std::string prefix(255, 'x');
     EXPECT_EQ(key(ColumnType::Memo, prefix + "abc"), key(ColumnType::Memo, prefix + "xyz"));
