@@ -6,6 +6,7 @@
 #include "jet_errors.h"
 #include "jet_statement_source.h"
 #include "jet_table_source.h"
+#include "sqlserver_provider.h"
 
 #include "jet/column_facts.h"
 #include "jet/catalog.h"
@@ -201,6 +202,8 @@ std::unique_ptr<Provider> openProvider(const ConnectionString& cs)
             throw DbError("the connection string names no Data Source file");
         return std::make_unique<JetProvider>(std::filesystem::path(file.toStdString()));
     }
+    if (isSqlServerProviderName(provider))
+        return std::make_unique<SqlServerProvider>(cs);
     if (provider.isEmpty())
         throw DbError("the connection string names no Provider");
     throw DbError(("the provider " + provider + " is not available").toStdString());

@@ -154,6 +154,12 @@ DbValue valueFromText(const QString& text, const FieldInfo& field)
     case adUnsignedTinyInt: return parseInteger<std::uint8_t>(text, field, "a whole number from 0 to 255");
     case adSmallInt: return parseInteger<std::int16_t>(text, field, "a whole number from -32768 to 32767");
     case adInteger: return parseInteger<std::int32_t>(text, field, "a whole number that fits 32 bits");
+    case adBigInt: {
+        // Kept exact, as a decimal number without decimals.
+        const std::int64_t v = parseInteger<std::int64_t>(text, field, "a whole number that fits 64 bits");
+        const jet::UInt128 magnitude = v < 0 ? jet::UInt128(-(v + 1)) + 1 : jet::UInt128(v);
+        return jet::Decimal{magnitude, 0, v < 0};
+    }
     case adSingle: {
         const double v = parseDouble(text, field, "a number");
         if (std::fabs(v) > double(std::numeric_limits<float>::max()))

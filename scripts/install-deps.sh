@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev
+  freetds-dev tdsodbc unixodbc-dev freetds-bin
   clang libclang-rt-14-dev
   mdbtools python3
   fonts-arphic-uming fonts-wqy-microhei
