@@ -1,6 +1,7 @@
 #include "jet/index_key.h"
 
 #include <bit>
+#include <cstdio>
 #include <cstring>
 
 #include "jet/error.h"
@@ -105,16 +106,8 @@ std::ptrdiff_t findColumnByNumber(const TableDefinition& table, uint16_t number)
 
 std::string hex16(uint16_t value)
 {
-    static const char digits[] = "0123456789abcdef";
-    std::string text = "0x";
-    bool leading = true;
-    for (int shift = 12; shift >= 0; shift -= 4) {
-        int digit = (value >> shift) & 0xf;
-        if (leading && digit == 0 && shift > 0)
-            continue;
-        leading = false;
-        text += digits[digit];
-    }
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%x", unsigned(value));
     return text;
 }
 
