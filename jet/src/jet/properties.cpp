@@ -68,6 +68,7 @@ PropertyMap readValueBlock(const ByteReader& block, uint16_t blockType, const st
             throw Error(ErrorKind::Corrupt, "a property refers to a missing name");
         property.name = names[nameIndex];
         property.value = decodePropertyValue(property.dataType, property.name, entry.sub(8, dataSize));
+        property.storedSize = dataSize;
         map.properties.push_back(std::move(property));
         position += entryLength;
     }
@@ -109,6 +110,8 @@ ObjectProperties parseProperties(std::span<const uint8_t> blob)
         throw Error(ErrorKind::Corrupt, "the property blob does not start with the Jet 4 signature");
     std::vector<std::string> names;
     size_t position = 4;
+    int valueBlocks = 0;
+    result.objectBlockIndex = -1;
     while (position < blob.size()) {
         uint32_t length = bytes.u32(position);
         uint16_t type = bytes.u16(position + 4);
@@ -120,12 +123,16 @@ ObjectProperties parseProperties(std::span<const uint8_t> blob)
             size_t at = 0;
             while (at < block.size())
                 names.push_back(readName(block, at));
+            result.names = names;
         } else {
             PropertyMap map = readValueBlock(block, type, names);
-            if (map.name.empty())
+            if (map.name.empty()) {
                 result.object = std::move(map);
-            else
+                result.objectBlockIndex = valueBlocks;
+            } else {
                 result.columns.push_back(std::move(map));
+            }
+            ++valueBlocks;
         }
         position += length;
     }

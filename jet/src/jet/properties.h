@@ -18,6 +18,9 @@ struct Property {
     uint8_t dataType = 0;  // a column type code
     uint8_t flags = 0;
     Value value;
+    // Bytes the value took in the blob (0 for a new property): Access writes
+    // some Yes/No, Byte and Integer properties in four bytes.
+    uint16_t storedSize = 0;
 };
 
 struct PropertyMap {
@@ -34,6 +37,12 @@ struct PropertyMap {
 struct ObjectProperties {
     PropertyMap object;
     std::vector<PropertyMap> columns;
+    // The blob's list of property names as stored; Access may list names no
+    // entry uses. The encoder keeps this order and adds new names after it.
+    std::vector<std::string> names;
+    // Where the object's own block stood among the blocks that follow the
+    // names (-1: the blob had none); Access does not always write it first.
+    int objectBlockIndex = 0;
 
     // The map of a column (case-insensitive); an empty map when absent.
     const PropertyMap& column(std::string_view columnName) const;
