@@ -1,8 +1,10 @@
 #include "jet/index_key.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "jet/error.h"
 #include "jet/text_encoder.h"

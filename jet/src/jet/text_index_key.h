@@ -17,8 +17,10 @@
 //      dropped) followed by ff 02 80 ff 80 (and ff when unprintables follow);
 //      then 0x01 and, per unprintable character, its position as
 //      0x8000 | (7 + 4 * p) big-endian, 0x06 and its code. The position p
-//      counts the bytes of section 2 up to that character plus one per
-//      character with an inline code since section 2 last grew.
+//      is the number of characters with an inline code before it, or once
+//      section 2 has begun, its length so far (a leading combining mark's
+//      byte not counted) plus the characters with an inline code it does not
+//      yet cover.
 //   4. 0x00. A descending column has sections 1-3 and a first 0x00 inverted,
 //      then 0x00 (so its key ends ff 00).
 // Only the first 255 UTF-16 code units of a value count (the longest Text).
