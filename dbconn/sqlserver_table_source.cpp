@@ -162,6 +162,9 @@ DbValue SqlServerTableSource::value(std::int64_t row, int field) const
 void SqlServerTableSource::writeOneRow(const QString& sql, const std::vector<TdsParameter>& parameters,
                                        const char* what)
 {
+    // Whatever happens, the records are read again when next shown: after a
+    // refused write they show what another user left there.
+    blockStart_ = -1;
     Transaction transaction(session_);
     const TdsResult result = session_.run(sql, parameters);
     const long changed = result.hasRows ? long(result.rows.size()) : result.rowsAffected;

@@ -19,7 +19,7 @@ CREATE TABLE Customers (
   score real,
   guid uniqueidentifier
 );
-CREATE TABLE Numbers (n int NOT NULL, label nvarchar(20));
+CREATE TABLE Numbers (n int NOT NULL PRIMARY KEY, label nvarchar(20));
 CREATE TABLE Notes (body nvarchar(50), tag varchar(10));
 CREATE VIEW BigNumbers AS SELECT n FROM Numbers WHERE n > 90;
 CREATE TABLE __descriptions (table_name TEXT, column_name TEXT, value TEXT);

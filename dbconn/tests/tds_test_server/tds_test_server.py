@@ -372,7 +372,11 @@ class Session:
                 text = payload[skip_headers(payload):].decode("utf-16-le")
                 self.send(self.run_batch(text, {}, DONE))
             elif kind == 0x03:
-                self.send(self.run_rpc(payload))
+                try:
+                    reply = self.run_rpc(payload)
+                except ValueError as error:
+                    reply = error_token(8016, str(error)) + done_token(DONEPROC, DONE_ERROR, 0)
+                self.send(reply)
             elif kind == 0x06:
                 self.send(done_token(DONE, 0x20, 0))
             else:
@@ -581,6 +585,19 @@ def read_param_value(p, pos):
                 d = datetime.datetime(1900, 1, 1) + datetime.timedelta(days=days, minutes=minutes)
             return d.strftime("%Y-%m-%d %H:%M:%S"), pos
         return str(uuid.UUID(bytes_le=bytes(data))).upper(), pos
+    if t == 0x2A:  # datetime2: scale, then time units and days since 0001-01-01
+        scale = p[pos]
+        n = p[pos + 1]
+        pos += 2
+        if n == 0:
+            return None, pos
+        data = p[pos:pos + n]
+        pos += n
+        units = int.from_bytes(data[:n - 3], "little")
+        days = int.from_bytes(data[n - 3:], "little")
+        d = datetime.datetime(1, 1, 1) + datetime.timedelta(days=days, microseconds=units * 10 ** (6 - scale)
+                                                            if scale <= 6 else units // 10 ** (scale - 6))
+        return d.strftime("%Y-%m-%d %H:%M:%S"), pos
     if t in (0x6A, 0x6C):
         pos += 3  # length, precision
         scale = p[pos - 1]
@@ -641,7 +658,13 @@ def quote(name):
 
 def translate(sql):
     # T-SQL's N'...' literals are plain literals for SQLite.
-    return re.sub(r"\bN'", "'", sql)
+    sql = re.sub(r"\bN'", "'", sql)
+    # INSERT ... OUTPUT INSERTED.a, INSERTED.b VALUES (...) is SQLite's RETURNING.
+    m = re.search(r"\s+OUTPUT\s+(INSERTED\.(?:\[[^\]]*\]|\w+)(?:\s*,\s*INSERTED\.(?:\[[^\]]*\]|\w+))*)", sql, re.I)
+    if m:
+        columns = re.sub(r"INSERTED\.", "", m.group(1), flags=re.I)
+        sql = sql[:m.start()] + sql[m.end():] + " RETURNING " + columns
+    return sql
 
 
 def user_tables(db):
