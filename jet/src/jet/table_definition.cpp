@@ -13,6 +13,7 @@ namespace morvik::jet {
 namespace {
 
 constexpr size_t kNextPageOffset = 4;
+constexpr size_t kDefinitionLengthOffset = 8;
 constexpr size_t kContinuationHeader = 8;
 constexpr size_t kRowCountOffset = 16;
 constexpr size_t kAutoNumberOffset = 20;
@@ -80,7 +81,7 @@ ColumnDefinition readColumn(const ByteReader& bytes, size_t at)
     if (column.type == ColumnType::Numeric) {
         column.precision = bytes.u8(at + 11);
         column.scale = bytes.u8(at + 12);
-    } else if (isTextualType(column.type)) {
+    } else {  // Access writes the sort order for every column but Decimal; it matters for text
         column.sortOrder = bytes.u16(at + 11);
         column.sortOrderVersion = bytes.u8(at + 14);
     }
@@ -152,6 +153,9 @@ TableDefinition readTableDefinition(PageChannel& channel, PageNumber firstPage)
     if (columnCount > kMaxColumns || realIndexCount > kMaxIndexes || logicalIndexCount > kMaxIndexes)
         throw Error(ErrorKind::Corrupt, "impossible column or index count" + where);
 
+    std::vector<uint32_t> realIndexRows;
+    for (uint32_t i = 0; i < realIndexCount; ++i)
+        realIndexRows.push_back(bytes.u32(kRealIndexBlockOffset + i * kRealIndexEntrySize + 4));
     size_t position = kRealIndexBlockOffset + realIndexCount * kRealIndexEntrySize;
     for (uint16_t i = 0; i < columnCount; ++i, position += kColumnEntrySize)
         table.columns.push_back(readColumn(bytes, position));
@@ -180,6 +184,7 @@ TableDefinition readTableDefinition(PageChannel& channel, PageNumber firstPage)
         index.ownedPagesPointer = bytes.u32(at);
         index.rootPage = bytes.u32(at + 4);
         index.flags = bytes.u8(at + 12);
+        index.rowCount = realIndexRows[i];
         table.realIndexes.push_back(std::move(index));
     }
 
@@ -215,6 +220,16 @@ TableDefinition readTableDefinition(PageChannel& channel, PageNumber firstPage)
     }
     for (auto& index : table.indexes)
         index.name = readName(bytes, position);
+    constexpr size_t kLongValueMapsEntrySize = 10;
+    const size_t end = std::min<size_t>(bytes.size(), bytes.u32(kDefinitionLengthOffset));
+    while (position + kLongValueMapsEntrySize <= end && bytes.u16(position) != kNoColumn) {
+        LongValueMaps maps;
+        maps.columnNumber = bytes.u16(position);
+        maps.ownedPages = rowIdFromPointer(bytes.u32(position + 2));
+        maps.freeSpacePages = rowIdFromPointer(bytes.u32(position + 6));
+        table.longValueMaps.push_back(maps);
+        position += kLongValueMapsEntrySize;
+    }
     return table;
 }
 

@@ -43,12 +43,16 @@ struct ColumnDefinition {
     bool isCompressedUnicode() const { return extFlags & kCompressedUnicodeFlag; }
     // Text length in characters, Binary length in bytes, 0 for others.
     uint32_t maxLength() const;
+
+    bool operator==(const ColumnDefinition&) const = default;
 };
 
 struct IndexColumn {
     uint16_t columnNumber = 0;  // ColumnDefinition::number
     std::string columnName;
     bool ascending = true;
+
+    bool operator==(const IndexColumn&) const = default;
 };
 
 // The physical index: the columns and the index pages.
@@ -61,6 +65,9 @@ struct RealIndex {
     uint32_t ownedPagesPointer = 0;
     PageNumber rootPage = 0;
     uint8_t flags = 0;
+    uint32_t rowCount = 0;  // as the definition's index list states it
+
+    bool operator==(const RealIndex&) const = default;
 };
 
 enum class IndexKind : uint8_t { Normal = 0, PrimaryKey = 1, ForeignKey = 2 };
@@ -72,6 +79,8 @@ struct ForeignKeyReference {
     bool cascadeUpdates = false;
     bool cascadeDeletes = false;
     bool cascadeNull = false;
+
+    bool operator==(const ForeignKeyReference&) const = default;
 };
 
 // The logical index as users see it: several logical indexes (a foreign key
@@ -88,6 +97,17 @@ struct IndexDefinition {
     std::optional<ForeignKeyReference> foreignKey;
 
     bool isPrimaryKey() const { return kind == IndexKind::PrimaryKey; }
+
+    bool operator==(const IndexDefinition&) const = default;
+};
+
+// The page maps of one Memo or OLE Object column's long values.
+struct LongValueMaps {
+    uint16_t columnNumber = 0;  // ColumnDefinition::number
+    RowId ownedPages;
+    RowId freeSpacePages;
+
+    bool operator==(const LongValueMaps&) const = default;
 };
 
 struct TableDefinition {
@@ -106,12 +126,17 @@ struct TableDefinition {
     std::vector<IndexDefinition> indexes;
     RowId ownedPages;      // the usage-map row listing the table's pages
     RowId freeSpacePages;  // the usage-map row listing pages with free space
+    // Long-value page maps of columns that have their own (after the index
+    // names, up to a 0xffff mark; not every definition has them).
+    std::vector<LongValueMaps> longValueMaps;
 
     // Case-insensitive (ASCII) lookup; nullptr when absent.
     const ColumnDefinition* findColumn(std::string_view name) const;
     // Rows carry a variable-offset table only when the definition counts
     // variable-length columns (deleted ones included).
     bool hasVariableColumns() const;
+
+    bool operator==(const TableDefinition&) const = default;
 };
 
 TableDefinition readTableDefinition(PageChannel& channel, PageNumber firstPage);
