@@ -1,0 +1,103 @@
+#include "jet/compaction/definition_copy.h"
+
+#include "jet/byte_reader.h"
+#include "jet/error.h"
+
+namespace morvik::jet {
+
+namespace {
+
+// Offsets in the definition as the pages join up (the first page whole,
+// each continuation without its 8-byte header); see table_definition.cpp.
+constexpr size_t kNextPageOffset = 4;
+constexpr size_t kContinuationHeader = 8;
+constexpr size_t kRowCountOffset = 16;
+constexpr size_t kColumnCountOffset = 45;
+constexpr size_t kLogicalIndexCountOffset = 47;
+constexpr size_t kRealIndexCountOffset = 51;
+constexpr size_t kOwnedPagesOffset = 55;
+constexpr size_t kFreeSpacePagesOffset = 59;
+constexpr size_t kRealIndexBlockOffset = 63;
+constexpr size_t kRealIndexEntrySize = 12;
+constexpr size_t kColumnEntrySize = 25;
+constexpr size_t kRealIndexColumnsEntrySize = 52;
+constexpr size_t kRealIndexPageMapOffset = 34;  // in a real index's 52 bytes
+constexpr size_t kRealIndexRootOffset = 38;
+constexpr size_t kLogicalIndexEntrySize = 28;
+constexpr size_t kOtherIndexOffset = 13;  // in a logical index's 28 bytes
+constexpr size_t kOtherTableOffset = 17;
+
+void putU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
+{
+    if (at + 4 > bytes.size())
+        throw Error(ErrorKind::Corrupt, "a table definition ends inside its own fields");
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = uint8_t(value >> (8 * i));
+}
+
+}  // namespace
+
+std::vector<Page> copyDefinition(PageChannel& source, const std::vector<PageNumber>& sourcePages,
+                                 const DefinitionPlacement& placement)
+{
+    if (sourcePages.size() != placement.pages.size() || sourcePages.empty())
+        throw Error(ErrorKind::Corrupt, "a table definition changed its pages while it was copied");
+    const size_t pageSize = source.pageSize();
+    std::vector<uint8_t> joined;
+    std::vector<std::vector<uint8_t>> headers;  // each continuation's own 8 bytes
+    for (size_t i = 0; i < sourcePages.size(); ++i) {
+        PagePtr page = source.readPage(sourcePages[i]);
+        if (i == 0) {
+            joined.insert(joined.end(), page->begin(), page->end());
+        } else {
+            headers.emplace_back(page->begin(), page->begin() + kContinuationHeader);
+            joined.insert(joined.end(), page->begin() + kContinuationHeader, page->end());
+        }
+    }
+
+    ByteReader bytes(joined, "table definition");
+    const uint16_t columnCount = bytes.u16(kColumnCountOffset);
+    const uint32_t logicalCount = bytes.u32(kLogicalIndexCountOffset);
+    const uint32_t realCount = bytes.u32(kRealIndexCountOffset);
+    if (realCount != placement.indexes.size())
+        throw Error(ErrorKind::Corrupt, "a table definition changed its indexes while it was copied");
+
+    putU32(joined, kRowCountOffset, placement.rowCount);
+    putU32(joined, kOwnedPagesOffset, pointerFromRowId(placement.ownedPagesMap));
+    putU32(joined, kFreeSpacePagesOffset, pointerFromRowId(placement.freeSpaceMap));
+
+    // Past the fixed blocks: the column names, each a length and UTF-16 text.
+    size_t position = kRealIndexBlockOffset + realCount * kRealIndexEntrySize + columnCount * kColumnEntrySize;
+    for (uint16_t i = 0; i < columnCount; ++i)
+        position += 2 + bytes.u16(position);
+    for (uint32_t i = 0; i < realCount; ++i, position += kRealIndexColumnsEntrySize) {
+        putU32(joined, position + kRealIndexPageMapOffset, pointerFromRowId(placement.indexes[i].pageMap));
+        putU32(joined, position + kRealIndexRootOffset, placement.indexes[i].root);
+    }
+    for (uint32_t i = 0; i < logicalCount; ++i, position += kLogicalIndexEntrySize) {
+        if (bytes.i32(position + kOtherIndexOffset) == -1)
+            continue;
+        putU32(joined, position + kOtherTableOffset, placement.tablePage(bytes.u32(position + kOtherTableOffset)));
+    }
+
+    // Split again where the source split, and link the new pages.
+    std::vector<Page> pages;
+    size_t at = 0;
+    for (size_t i = 0; i < placement.pages.size(); ++i) {
+        Page page;
+        if (i == 0) {
+            page.assign(joined.begin(), joined.begin() + long(pageSize));
+            at = pageSize;
+        } else {
+            page = headers[i - 1];
+            page.insert(page.end(), joined.begin() + long(at), joined.begin() + long(at + pageSize - kContinuationHeader));
+            at += pageSize - kContinuationHeader;
+        }
+        PageNumber next = i + 1 < placement.pages.size() ? placement.pages[i + 1] : 0;
+        putU32(page, kNextPageOffset, next);
+        pages.push_back(std::move(page));
+    }
+    return pages;
+}
+
+}  // namespace morvik::jet
