@@ -7,6 +7,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <optional>
 
 namespace morvik {
 
@@ -65,6 +66,7 @@ SqlServerTableSource::SqlServerTableSource(TdsSession& session, const QString& t
             if (fields_[i].name.compare(name, Qt::CaseInsensitive) == 0)
                 keyFields_.push_back(int(i));
     const bool hasKey = !keyFields_.empty();
+    primaryKey_ = hasKey;
     if (!hasKey)
         for (size_t i = 0; i < fields_.size(); ++i)
             if (!isIncomparableAdoType(fields_[i].type))
@@ -104,29 +106,50 @@ QString SqlServerTableSource::keyCondition(const std::vector<DbValue>& key, std:
 
 void SqlServerTableSource::loadBlock(std::int64_t row) const
 {
+    const bool readingOn = blockStart_ >= 0 && row == blockStart_ + std::int64_t(block_.size());
+    nextBlockRows_ = readingOn ? std::min(nextBlockRows_ * 2, kMostBlockRows) : kBlockRows;
+    // A table keyed by one column is read by the range of its keys, one pair of
+    // parameters for any block; otherwise each record's key values are named.
+    const bool byRange = primaryKey_ && keyFields_.size() == 1;
     const std::int64_t perBlock =
-        std::clamp<std::int64_t>(kParameterBudget / std::int64_t(keyFields_.size()), 1, kBlockRows);
-    const std::int64_t start = row / perBlock * perBlock;
+        byRange ? nextBlockRows_
+                : std::clamp<std::int64_t>(kParameterBudget / std::int64_t(keyFields_.size()), 1, nextBlockRows_);
+    const std::int64_t start = readingOn ? row : row / kBlockRows * kBlockRows;
     const std::int64_t end = std::min(rowCount(), start + perBlock);
     std::vector<TdsParameter> parameters;
+    QString condition;
+    std::optional<std::int64_t> first, last;
     QStringList alternatives;
-    for (std::int64_t r = start; r < end; ++r)
-        if (!removed_[size_t(r)])
+    for (std::int64_t r = start; r < end; ++r) {
+        if (removed_[size_t(r)])
+            continue;
+        first = first.value_or(r);
+        last = r;
+        if (!byRange)
             alternatives << QLatin1Char('(') + keyCondition(keys_[size_t(r)], parameters) + QLatin1Char(')');
-    std::vector<int> all(fields_.size());
-    for (size_t i = 0; i < all.size(); ++i)
-        all[i] = int(i);
+    }
     block_.assign(size_t(end - start), {});
     blockStart_ = -1;
-    if (alternatives.isEmpty()) {
+    if (!first) {
         blockStart_ = start;
         return;
     }
-    const TdsResult result = session_.run(QStringLiteral("SELECT %1 FROM %2 WHERE %3")
-                                              .arg(fieldList(fields_, all), quotedTable_,
-                                                   alternatives.join(QStringLiteral(" OR "))),
-                                          parameters);
-    // Each record goes to the rows whose key values it holds.
+    if (byRange) {
+        const FieldInfo& key = fields_[size_t(keyFields_.front())];
+        condition = bracketedName(key.name) + QStringLiteral(" >= ? AND ") + bracketedName(key.name) +
+                    QStringLiteral(" <= ?");
+        parameters.push_back({keys_[size_t(*first)].front(), key.type});
+        parameters.push_back({keys_[size_t(*last)].front(), key.type});
+    } else {
+        condition = alternatives.join(QStringLiteral(" OR "));
+    }
+    std::vector<int> all(fields_.size());
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i] = int(i);
+    const TdsResult result = session_.run(
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(fieldList(fields_, all), quotedTable_, condition), parameters);
+    // Each record goes to the rows whose key values it holds; records added
+    // by others since the keys were read hold none and are left out.
     for (const auto& record : result.rows) {
         for (std::int64_t r = start; r < end; ++r) {
             const auto& key = keys_[size_t(r)];

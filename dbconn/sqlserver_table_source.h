@@ -30,8 +30,10 @@ public:
     std::int64_t insert(const FieldChanges& values) override;
     void remove(std::int64_t row) override;
 
-    // Rows read by one query; a page of the grid is one block.
+    // Rows read by one query: a page of the grid is one block; reading on past
+    // the end of a block (as a filter does) doubles the next block, up to the most.
     static constexpr std::int64_t kBlockRows = 40;
+    static constexpr std::int64_t kMostBlockRows = 640;
 
 private:
     struct Condition;
@@ -48,11 +50,13 @@ private:
     QString quotedTable_;
     std::vector<FieldInfo> fields_;
     std::vector<int> keyFields_;  // fields whose values identify a record
+    bool primaryKey_ = false;     // keyFields_ are the primary key's, in its order
     std::vector<std::vector<DbValue>> keys_;
     std::vector<bool> removed_;
     // The block read last: its first row and its records (empty for a record
     // that is no longer in the table).
     mutable std::int64_t blockStart_ = -1;
+    mutable std::int64_t nextBlockRows_ = kBlockRows;
     mutable std::vector<std::vector<DbValue>> block_;
 };
 

@@ -107,7 +107,9 @@ TEST_F(SqlServerRecords, APageIsReadByItsKeysAloneAndFiltersCountPassingRecords)
     EXPECT_EQ(page.back(), "n100");
     EXPECT_EQ(server.statementsContaining("FROM [Numbers] WHERE"), 1);
 
+    // A filter reads every record, in blocks that grow as it reads on.
     rs.setFilter("n > 95");
+    EXPECT_EQ(server.statementsContaining("FROM [Numbers] WHERE"), 1 + 2);  // records 1-40, then 41-100
     EXPECT_EQ(rs.RecordCount(), 5);
     EXPECT_EQ(rs.field("n").text(), "96");
     rs.setFilter("label Like 'n1*'");
