@@ -1,5 +1,7 @@
 #include "jet/database_editor.h"
 
+#include <algorithm>
+
 #include "jet/default_value.h"
 #include "jet/error.h"
 #include "jet/page_transaction.h"
@@ -109,6 +111,48 @@ void DatabaseEditor::remove(std::string_view table, RowId id)
         writer.remove(id);
         return 0;
     });
+}
+
+std::vector<RowId> DatabaseEditor::insertMany(std::string_view table, const std::vector<std::vector<ColumnValue>>& rows)
+{
+    return apply(table, [&](TableWriter& writer) {
+        std::vector<RowId> ids;
+        ids.reserve(rows.size());
+        for (const auto& row : rows)
+            ids.push_back(writer.insert(row));
+        return ids;
+    });
+}
+
+uint64_t DatabaseEditor::insertMany(std::string_view table, const RowSource& next, size_t batchSize)
+{
+    uint64_t inserted = 0;
+    bool more = true;
+    std::vector<ColumnValue> row;
+    while (more) {
+        inserted += apply(table, [&](TableWriter& writer) {
+            size_t count = 0;
+            while (count < std::max<size_t>(batchSize, 1)) {
+                row.clear();
+                if (!(more = next(row)))
+                    break;
+                writer.insert(row);
+                ++count;
+            }
+            return count;
+        });
+    }
+    return inserted;
+}
+
+PageNumber DatabaseEditor::createTable(std::string_view name, const std::vector<ColumnSpec>& columns,
+                                       const std::vector<IndexSpec>& indexes, const ObjectProperties& properties)
+{
+    PageNumber page = 0;
+    applyChange([&](PageTransaction& pages) {
+        page = jet::createTable(pages, *database_, name, columns, indexes, properties, currentJetTime());
+    });
+    return page;
 }
 
 }  // namespace morvik::jet

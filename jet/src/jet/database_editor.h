@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "jet/create_table.h"
 #include "jet/database.h"
 #include "jet/file_lock.h"
 #include "jet/journal.h"
@@ -34,6 +35,19 @@ public:
     RowId insert(std::string_view table, const std::vector<ColumnValue>& values);
     void update(std::string_view table, RowId id, const std::vector<ColumnValue>& changes);
     void remove(std::string_view table, RowId id);
+
+    // Many rows in one operation: all of them, or none when one is refused.
+    std::vector<RowId> insertMany(std::string_view table, const std::vector<std::vector<ColumnValue>>& rows);
+    // Rows from a source until it returns false, committed `batchSize` rows
+    // at a time (each batch one operation), so memory stays bounded however
+    // many rows come. A refused row stops the load; the batches committed
+    // before it stay. Returns the number of rows inserted.
+    using RowSource = std::function<bool(std::vector<ColumnValue>& row)>;
+    uint64_t insertMany(std::string_view table, const RowSource& next, size_t batchSize = 2000);
+
+    // A new table (create_table.h), in one operation; returns its definition page.
+    PageNumber createTable(std::string_view name, const std::vector<ColumnSpec>& columns,
+                           const std::vector<IndexSpec>& indexes = {}, const ObjectProperties& properties = {});
 
     // Any set of changes as one operation: `change` works on the operation's
     // pages (several tables, the catalog) and everything it wrote is committed
