@@ -7,6 +7,8 @@
 
 #include "jet/column_facts.h"
 #include "jet/error.h"
+#include "jet/sql/design_runner.h"
+#include "jet/sql/design_statement.h"
 #include "jet/sql/dialect.h"
 #include "jet/sql/jet_functions.h"
 #include "jet/sql/result_typing.h"
@@ -28,8 +30,10 @@ struct StatementDeleter {
 };
 using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
 
+// SQLite's own design statements never run: Jet's are carried out by the engine.
 constexpr const char* kDesignStatements =
-    "statements that change the design of the database (CREATE, ALTER, DROP) are not supported yet";
+    "this statement cannot change the design of the database; use CREATE TABLE, CREATE INDEX, "
+    "ALTER TABLE … ALTER COLUMN … SET DEFAULT or DROP TABLE";
 
 bool isBlank(const char* text)
 {
@@ -116,6 +120,14 @@ struct SqlSession::State {
         sqlite3_progress_handler(connection, 10000, progress, this);
     }
 
+    void reopen()
+    {
+        Database& database = *context.database;
+        sqlite3_close_v2(connection);
+        connection = nullptr;
+        open(database);
+    }
+
     Statement prepare(const std::string& sql)
     {
         sqlite3_stmt* raw = nullptr;
@@ -168,9 +180,14 @@ StatementResult SqlSession::run(std::string_view jetSql)
 {
     State& s = *state_;
     ++s.context.statement;
-    const std::string keyword = leadingKeyword(jetSql);
-    if (keyword == "CREATE" || keyword == "ALTER" || keyword == "DROP")
-        refuse(kDesignStatements);
+    if (isDesignStatement(jetSql)) {
+        const DesignStatement design = parseDesignStatement(jetSql);
+        if (!s.editor)
+            refuse(kReadOnlyDatabase);
+        runDesignStatement(*s.editor, design);
+        s.reopen();  // the tables SQLite knows change with the design
+        return StatementResult{};
+    }
     Statement statement = s.prepare(translateJetSql(jetSql));
     std::optional<StatementWrites> writes;
     if (!sqlite3_stmt_readonly(statement.get())) {

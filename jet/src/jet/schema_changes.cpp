@@ -1,0 +1,248 @@
+#include "jet/schema_changes.h"
+
+#include <set>
+
+#include "jet/byte_reader.h"
+#include "jet/default_value.h"
+#include "jet/error.h"
+#include "jet/index_page.h"
+#include "jet/long_value_writer.h"
+#include "jet/page_allocator.h"
+#include "jet/page_editor.h"
+#include "jet/page_types.h"
+#include "jet/property_encoder.h"
+#include "jet/row_layout.h"
+#include "jet/table_writer.h"
+#include "jet/value_encoder.h"
+
+namespace morvik::jet {
+
+namespace {
+
+constexpr const char* kObjectsTable = "MSysObjects";
+constexpr const char* kPermissionsTable = "MSysACEs";
+constexpr const char* kRelationshipsTable = "MSysRelationships";
+
+// A usage map stored as a list of bitmap pages starts with this byte.
+constexpr uint8_t kReferenceMap = 0x01;
+constexpr PageNumber kMaxIndexPages = 1u << 24;
+
+const CatalogObject& findTableObject(Database& database, std::string_view name)
+{
+    const CatalogObject* object = database.catalog().findTable(name);
+    if (!object)
+        throw Error(ErrorKind::NotFound, "no table named " + std::string(name));
+    return *object;
+}
+
+// Writes to one of the engine's own tables, through the same writer (checks,
+// indexes, long values) as user tables.
+class SystemTableWriter {
+public:
+    SystemTableWriter(PageTransaction& pages, Database& database, const char* name, double now)
+        : table_(database.table(name)),
+          properties_(database.properties(findTableObject(database, name))),
+          writer_(pages, table_.definition(), properties_, name, now)
+    {
+    }
+    const Table& table() const { return table_; }
+    TableWriter& writer() { return writer_; }
+
+private:
+    Table table_;
+    ObjectProperties properties_;
+    TableWriter writer_;
+};
+
+void refuseIfRelated(Database& database, const CatalogObject& object)
+{
+    if (!database.catalog().findTable(kRelationshipsTable))
+        return;
+    Table relationships = database.table(kRelationshipsTable);
+    if (!relationships.definition().findColumn("szObject") ||
+        !relationships.definition().findColumn("szReferencedObject"))
+        return;
+    for (RowId id : relationships.rowIds()) {
+        Row row = relationships.row(id);
+        for (const char* side : {"szObject", "szReferencedObject"}) {
+            Value name = row.value(side);
+            if (name.is<std::string>() && equalsIgnoreCase(name.as<std::string>(), object.name)) {
+                Value relationship = row.value("szRelationship");
+                throw Error(ErrorKind::Unsupported,
+                            "table " + object.name + " takes part in the relationship " +
+                                (relationship.is<std::string>() ? relationship.as<std::string>() : std::string("?")) +
+                                "; delete the relationship first");
+            }
+        }
+    }
+}
+
+void removePermissions(PageTransaction& pages, Database& database, const CatalogObject& object, double now)
+{
+    if (!database.catalog().findTable(kPermissionsTable))
+        return;
+    SystemTableWriter permissions(pages, database, kPermissionsTable, now);
+    if (!permissions.table().definition().findColumn("ObjectId"))
+        return;
+    for (RowId id : permissions.table().rowIds()) {
+        Value owner = permissions.table().row(id).value("ObjectId");
+        if (owner.is<int32_t>() && owner.as<int32_t>() == object.id)
+            permissions.writer().remove(id);
+    }
+}
+
+void releaseIfEmpty(PageTransaction& pages, PageNumber page)
+{
+    if (!PageEditor(pages.read(page), page).hasLiveRows())
+        releasePage(pages, page);
+}
+
+// Deletes the row holding a page map (and the bitmap pages of a map stored
+// as a list of them); the page the row lived on goes back when nothing else
+// is left on it. Map rows share pages with other tables' maps.
+void removeMapRow(PageTransaction& pages, RowId mapRow, std::set<PageNumber>& released)
+{
+    if (mapRow.page == 0)
+        return;
+    PageEditor holder(pages.read(mapRow.page), mapRow.page);
+    if (mapRow.slot >= holder.rowCount())
+        throw Error(ErrorKind::Corrupt, "a page map row " + mapRow.toString() + " does not exist");
+    const std::vector<uint8_t> map = holder.row(mapRow.slot);
+    if (!map.empty() && map[0] == kReferenceMap)
+        for (size_t at = 1; at + 4 <= map.size(); at += 4) {
+            const PageNumber bitmapPage = ByteReader(map, "page map").u32(at);
+            if (bitmapPage != 0 && bitmapPage < pages.pageCount() && released.insert(bitmapPage).second)
+                releasePage(pages, bitmapPage);
+        }
+    holder.deleteRow(mapRow.slot);
+    pages.write(mapRow.page, holder.bytes());
+    releaseIfEmpty(pages, mapRow.page);
+}
+
+// Every page of an index tree below its root: children of intermediate
+// pages and their tails; only pages that name this table are followed.
+void collectIndexPages(PageTransaction& pages, PageNumber root, PageNumber table, std::set<PageNumber>& found)
+{
+    std::vector<PageNumber> pending{root};
+    while (!pending.empty()) {
+        const PageNumber number = pending.back();
+        pending.pop_back();
+        if (number == 0 || number >= pages.pageCount() || found.count(number))
+            continue;
+        if (found.size() > kMaxIndexPages)
+            throw Error(ErrorKind::Corrupt, "an index of the table loops");
+        const Page page = pages.read(number);
+        if (page[0] != kPageTypeIndexNode && page[0] != kPageTypeIndexLeaf)
+            continue;
+        const IndexPage decoded = decodeIndexPage(page, number);
+        if (decoded.table != table)
+            continue;
+        found.insert(number);
+        if (decoded.leaf)
+            continue;
+        for (const IndexEntry& entry : decoded.entries)
+            pending.push_back(entry.child);
+        pending.push_back(decoded.tail);
+    }
+}
+
+void releaseTablePages(PageTransaction& pages, Database& database, const CatalogObject& object)
+{
+    Table table = database.table(object);
+    const TableDefinition& definition = table.definition();
+    std::set<PageNumber> released;
+
+    // Long values first: they are found through the rows.
+    for (RowId id : table.rowIds()) {
+        Row row = table.row(id);
+        RowLayout layout(row.bytes(), definition);
+        for (const ColumnDefinition& column : definition.columns)
+            if (isLongValueType(column.type) && column.typeCode == uint8_t(column.type))
+                if (auto field = layout.fieldBytes(column))
+                    freeLongValue(pages, *field);
+    }
+
+    std::set<PageNumber> indexPages;
+    for (const RealIndex& index : definition.realIndexes)
+        collectIndexPages(pages, index.rootPage, definition.page, indexPages);
+
+    const std::vector<PageNumber> dataPages = usageMapPages(pages, definition.ownedPages);
+    for (PageNumber page : dataPages)
+        if (page < pages.pageCount() && PageEditor(pages.read(page), page).owner() == definition.page &&
+            released.insert(page).second)
+            releasePage(pages, page);
+    for (PageNumber page : indexPages)
+        if (released.insert(page).second)
+            releasePage(pages, page);
+
+    removeMapRow(pages, definition.ownedPages, released);
+    removeMapRow(pages, definition.freeSpacePages, released);
+    for (const RealIndex& index : definition.realIndexes)
+        if (index.ownedPagesPointer != 0)
+            removeMapRow(pages, rowIdFromPointer(index.ownedPagesPointer), released);
+    for (PageNumber page : definition.pages)
+        if (released.insert(page).second)
+            releasePage(pages, page);
+}
+
+// The column's property map, added when the column has none yet.
+PropertyMap& columnProperties(ObjectProperties& properties, const std::string& column)
+{
+    for (PropertyMap& map : properties.columns)
+        if (equalsIgnoreCase(map.name, column))
+            return map;
+    PropertyMap map;
+    map.name = column;
+    map.blockType = properties.columns.empty() ? 1 : properties.columns.front().blockType;
+    properties.columns.push_back(std::move(map));
+    return properties.columns.back();
+}
+
+}  // namespace
+
+void dropTable(PageTransaction& pages, Database& database, std::string_view name, double now)
+{
+    const CatalogObject object = findTableObject(database, name);
+    if (object.kind == ObjectKind::SystemTable)
+        throw Error(ErrorKind::Unsupported, object.name + " is one of the database's own tables and cannot be dropped");
+    refuseIfRelated(database, object);
+    if (object.isLocalTable())
+        releaseTablePages(pages, database, object);
+    removePermissions(pages, database, object, now);
+    SystemTableWriter catalog(pages, database, kObjectsTable, now);
+    catalog.writer().remove(object.row);
+}
+
+void setColumnDefault(PageTransaction& pages, Database& database, std::string_view tableName,
+                      std::string_view columnName, const std::optional<std::string>& expression, double now)
+{
+    const CatalogObject object = findTableObject(database, tableName);
+    if (!object.isLocalTable())
+        throw Error(ErrorKind::Unsupported, object.name + " is a linked table; change it in its own database");
+    if (object.kind == ObjectKind::SystemTable)
+        throw Error(ErrorKind::Unsupported, object.name + " is one of the database's own tables and cannot be changed");
+    Table table = database.table(object);
+    const ColumnDefinition* column = table.definition().findColumn(columnName);
+    if (!column)
+        throw Error(ErrorKind::NotFound, "table " + object.name + " has no column " + std::string(columnName));
+    if (expression) {
+        if (expression->size() > 255)
+            throw Error(ErrorKind::Unsupported, "the default of column " + column->name + " is longer than 255 characters");
+        const Value literal = evaluateDefaultValue(*expression, now);
+        if (!literal.isNull())
+            coerceValue(*column, literal);  // throws, naming the column
+    }
+
+    ObjectProperties properties = database.properties(object);
+    setProperty(columnProperties(properties, column->name), "DefaultValue",
+                expression ? Value(*expression) : Value{});
+    std::vector<uint8_t> blob = encodeProperties(properties);
+
+    SystemTableWriter catalog(pages, database, kObjectsTable, now);
+    std::vector<ColumnValue> changes{{"LvProp", blob.empty() ? Value{} : Value(Bytes(std::move(blob)))}};
+    if (catalog.table().definition().findColumn("DateUpdate"))
+        changes.push_back({"DateUpdate", DateTime{now}});
+    catalog.writer().update(object.row, changes);
+}
+
+}  // namespace morvik::jet

@@ -1,0 +1,12 @@
+// Carries out a parsed design statement on a database open for writing, as
+// one operation: it reaches the file completely or not at all.
+#pragma once
+
+#include "jet/database_editor.h"
+#include "jet/sql/design_statement.h"
+
+namespace morvik::jet::sql {
+
+void runDesignStatement(DatabaseEditor& editor, const DesignStatement& statement);
+
+}  // namespace morvik::jet::sql
