@@ -14,7 +14,11 @@
 #include "jet/compaction.h"
 #include "jet/compaction/catalog_id_columns.h"
 #include "jet/database.h"
+#include "jet/data_page.h"
 #include "jet/database_editor.h"
+#include "jet/long_value.h"
+#include "jet/row_layout.h"
+#include "jet/usage_map.h"
 #include "jet/error.h"
 #include "jet/structure_check.h"
 #include "write_support.h"
@@ -113,12 +117,46 @@ void expectSameContent(const std::filesystem::path& sourceFile, const std::files
     }
 }
 
-// The structure check, the size and mdbtools' view of both files.
+// Each long value of a column with page maps of its own starts on a
+// long-value page its map lists.
+void expectLongValuesInTheirColumnsMaps(Database& db)
+{
+    for (const CatalogObject& object : db.catalog().objects()) {
+        if (!object.isLocalTable())
+            continue;
+        Table table = db.table(object);
+        for (const LongValueMaps& maps : table.definition().longValueMaps) {
+            PagePtr holder;
+            UsageMap owned = UsageMap::read(db.channel(), readRawRow(db.channel(), maps.ownedPages, holder));
+            for (PageNumber page : owned.pages())
+                EXPECT_EQ(DataPage(db.channel().readPage(page), page).owner(), 0x4c41564cu) << object.name;
+            const ColumnDefinition* column = nullptr;
+            for (const auto& candidate : table.columns())
+                if (candidate.number == maps.columnNumber)
+                    column = &candidate;
+            ASSERT_NE(column, nullptr) << object.name;
+            for (RowId id : table.rowIds()) {
+                Row row = table.row(id);
+                auto field = RowLayout(row.bytes(), table.definition()).fieldBytes(*column);
+                if (!field || field->size() < kLongValueHeaderSize)
+                    continue;
+                LongValueHeader header = readLongValueHeader(*field);
+                if (header.storage != LongValueStorage::Inline) {
+                    EXPECT_TRUE(owned.contains(rowIdFromPointer(header.firstRowPointer).page))
+                        << object.name << " column " << column->name << " row " << id.toString();
+                }
+            }
+        }
+    }
+}
+
+// The structure check, the long values' page maps and the size.
 void expectSoundCompaction(const std::filesystem::path& source, const std::filesystem::path& target)
 {
     auto db = Database::open(target);
     StructureReport report = checkStructure(*db);
     EXPECT_TRUE(report.freePageMapChecked);
+    expectLongValuesInTheirColumnsMaps(*db);
     EXPECT_LE(std::filesystem::file_size(target), std::filesystem::file_size(source)) << source;
 }
 

@@ -93,6 +93,16 @@ CompactionReport compactDatabase(const std::filesystem::path& sourcePath, const 
             placement.indexes.push_back({planned.indexPageMaps[i], copied.indexes[i].root});
             storeMap(planned.indexPageMaps[i], copied.indexes[i].pages);
         }
+        const auto& longValueMaps = planned.table.definition().longValueMaps;
+        for (size_t i = 0; i < longValueMaps.size(); ++i) {
+            const auto& [owned, free] = planned.longValuePageMaps[i];
+            const auto& pages = copied.longValuePages.at(longValueMaps[i].columnNumber);
+            if (owned)
+                storeMap(*owned, pages.first);
+            if (free)
+                storeMap(*free, pages.second);
+            placement.longValueMaps.push_back(planned.longValuePageMaps[i]);
+        }
         placement.tablePage = [&](PageNumber old) {
             auto found = plan.newDefinitionPage.find(old);
             if (found == plan.newDefinitionPage.end())

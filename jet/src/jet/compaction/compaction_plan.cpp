@@ -46,7 +46,7 @@ CompactionPlan planCompaction(Database& source)
         if (!seen.insert(object->definitionPage()).second)
             throw Error(ErrorKind::Corrupt, "two catalog objects name the table definition at page " +
                                                 std::to_string(object->definitionPage()));
-        PlannedTable planned{object->name, source.table(*object), {}, {}, {}, {}};
+        PlannedTable planned{object->name, source.table(*object), {}, {}, {}, {}, {}};
         for (size_t i = 0; i < planned.table.definition().pages.size(); ++i)
             planned.definitionPages.push_back(next++);
         plan.newDefinitionPage[object->definitionPage()] = planned.definitionPages.front();
@@ -69,6 +69,14 @@ CompactionPlan planCompaction(Database& source)
         table.freeSpaceMap = nextMapRow();
         for (size_t i = 0; i < table.table.definition().realIndexes.size(); ++i)
             table.indexPageMaps.push_back(nextMapRow());
+        for (const LongValueMaps& maps : table.table.definition().longValueMaps) {
+            std::optional<RowId> owned, free;
+            if (maps.ownedPages != RowId{})
+                owned = nextMapRow();
+            if (maps.freeSpacePages != RowId{})
+                free = nextMapRow();
+            table.longValuePageMaps.emplace_back(owned, free);
+        }
     }
     plan.firstFreePage = next;
     return plan;

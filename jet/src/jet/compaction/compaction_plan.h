@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct PlannedTable {
     RowId ownedPagesMap;                       // the rows that will hold its page maps
     RowId freeSpaceMap;
     std::vector<RowId> indexPageMaps;  // one per physical index
+    // One per entry of the definition's longValueMaps: the rows for the
+    // pages of that column's long values (none where the source has none).
+    std::vector<std::pair<std::optional<RowId>, std::optional<RowId>>> longValuePageMaps;
 };
 
 struct CompactionPlan {

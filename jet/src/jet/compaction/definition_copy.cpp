@@ -1,5 +1,7 @@
 #include "jet/compaction/definition_copy.h"
 
+#include <algorithm>
+
 #include "jet/byte_reader.h"
 #include "jet/error.h"
 
@@ -10,6 +12,7 @@ namespace {
 // Offsets in the definition as the pages join up (the first page whole,
 // each continuation without its 8-byte header); see table_definition.cpp.
 constexpr size_t kNextPageOffset = 4;
+constexpr size_t kDefinitionLengthOffset = 8;
 constexpr size_t kContinuationHeader = 8;
 constexpr size_t kRowCountOffset = 16;
 constexpr size_t kColumnCountOffset = 45;
@@ -26,6 +29,10 @@ constexpr size_t kRealIndexRootOffset = 38;
 constexpr size_t kLogicalIndexEntrySize = 28;
 constexpr size_t kOtherIndexOffset = 13;  // in a logical index's 28 bytes
 constexpr size_t kOtherTableOffset = 17;
+// After the index names: per column with long-value page maps of its own,
+// its number, then the rows of its owned and its free-space map; 0xffff ends.
+constexpr size_t kLongValueMapsEntrySize = 10;
+constexpr uint16_t kEndOfLongValueMaps = 0xffff;
 
 void putU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
 {
@@ -79,6 +86,22 @@ std::vector<Page> copyDefinition(PageChannel& source, const std::vector<PageNumb
             continue;
         putU32(joined, position + kOtherTableOffset, placement.tablePage(bytes.u32(position + kOtherTableOffset)));
     }
+    for (uint32_t i = 0; i < logicalCount; ++i)
+        position += 2 + bytes.u16(position);
+    const size_t end = std::min<size_t>(joined.size(), bytes.u32(kDefinitionLengthOffset));
+    size_t entry = 0;
+    for (; position + kLongValueMapsEntrySize <= end && bytes.u16(position) != kEndOfLongValueMaps;
+         position += kLongValueMapsEntrySize, ++entry) {
+        if (entry >= placement.longValueMaps.size())
+            throw Error(ErrorKind::Corrupt, "a table definition changed its long-value maps while it was copied");
+        const auto& [owned, free] = placement.longValueMaps[entry];
+        if (owned)
+            putU32(joined, position + 2, pointerFromRowId(*owned));
+        if (free)
+            putU32(joined, position + 6, pointerFromRowId(*free));
+    }
+    if (entry != placement.longValueMaps.size())
+        throw Error(ErrorKind::Corrupt, "a table definition changed its long-value maps while it was copied");
 
     // Split again where the source split, and link the new pages.
     std::vector<Page> pages;

@@ -2,11 +2,13 @@
 // indexes, names, counters and every byte this engine does not interpret),
 // with only what points into the file changed: the row count, the rows of
 // its page maps, each physical index's page map and root page, the tables
-// its foreign keys refer to, and the links between its own pages. The
+// its foreign keys refer to, the page maps of its columns' long values, and
+// the links between its own pages. The
 // definition keeps the length and page split it had.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "jet/page_channel.h"
@@ -25,6 +27,9 @@ struct DefinitionPlacement {
     RowId ownedPagesMap;
     RowId freeSpaceMap;
     std::vector<IndexPlacement> indexes;  // one per physical index
+    // One per long-value page-map entry of the definition, in order: the new
+    // rows of that column's maps (none where the source has none).
+    std::vector<std::pair<std::optional<RowId>, std::optional<RowId>>> longValueMaps;
     // The new first page of another table's definition, from its old one;
     // throws when that table is not copied.
     std::function<PageNumber(PageNumber)> tablePage;

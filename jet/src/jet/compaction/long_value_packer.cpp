@@ -27,6 +27,7 @@ uint32_t LongValuePacker::place(std::vector<uint8_t> row)
     if (!page_) {
         page_.emplace(out_->pageSize(), kLongValueOwner);
         pageNumber_ = out_->allocate();
+        pages_.push_back(pageNumber_);
     }
     size_t slot = page_->addRow(std::move(row), 0);
     return pointerFromRowId(RowId{pageNumber_, uint16_t(slot)});
@@ -34,8 +35,13 @@ uint32_t LongValuePacker::place(std::vector<uint8_t> row)
 
 void LongValuePacker::finish()
 {
-    if (page_)
-        out_->write(pageNumber_, page_->bytes());
+    // A page with at least this much room is offered to later values.
+    constexpr size_t kRoomWorthListing = 512;
+    if (!page_)
+        return;
+    if (page_->freeSpace() >= kRoomWorthListing)
+        pagesWithRoom_.push_back(pageNumber_);
+    out_->write(pageNumber_, page_->bytes());
     page_.reset();
 }
 

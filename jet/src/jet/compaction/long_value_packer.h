@@ -23,12 +23,19 @@ public:
     // Writes the page being filled.
     void finish();
 
+    // The pages written, ascending, and those with room left (for the page
+    // maps of a column that has its own).
+    const std::vector<PageNumber>& pages() const { return pages_; }
+    const std::vector<PageNumber>& pagesWithRoom() const { return pagesWithRoom_; }
+
 private:
     uint32_t place(std::vector<uint8_t> row);
 
     OutputPages* out_;
     std::optional<PageEditor> page_;
     PageNumber pageNumber_ = 0;
+    std::vector<PageNumber> pages_;
+    std::vector<PageNumber> pagesWithRoom_;
 };
 
 }  // namespace morvik::jet

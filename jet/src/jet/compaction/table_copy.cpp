@@ -131,7 +131,16 @@ CopiedTable copyTable(PageChannel& source, const Table& table, const TableCopyTa
 
     CopiedTable copied;
     RowPacker rows(*target.out, target.definitionPage, copied);
-    LongValuePacker longValues(*target.out);
+    // Columns whose long values have page maps of their own keep their
+    // pages apart; the others share pages.
+    LongValuePacker sharedLongValues(*target.out);
+    std::map<uint16_t, LongValuePacker> columnLongValues;
+    for (const LongValueMaps& maps : definition.longValueMaps)
+        columnLongValues.try_emplace(maps.columnNumber, *target.out);
+    auto longValuesOf = [&](const ColumnDefinition& column) -> LongValuePacker& {
+        auto found = columnLongValues.find(column.number);
+        return found == columnLongValues.end() ? sharedLongValues : found->second;
+    };
     std::vector<std::pair<RowId, RowId>> moved;  // source id -> new id, for indexes taken from the source
     std::vector<Value> values(definition.columns.size());
     uint64_t sinceProgress = 0;
@@ -156,7 +165,7 @@ CopiedTable copyTable(PageChannel& source, const Table& table, const TableCopyTa
                 continue;
             if (readLongValueHeader(*field).storage == LongValueStorage::Inline)
                 continue;
-            std::vector<uint8_t> header = longValues.write(*field, readLongValue(source, *field));
+            std::vector<uint8_t> header = longValuesOf(column).write(*field, readLongValue(source, *field));
             std::copy(header.begin(), header.end(), bytes.begin() + long(offsetOf(*field)));
         }
 
@@ -183,7 +192,11 @@ CopiedTable copyTable(PageChannel& source, const Table& table, const TableCopyTa
         }
     }
     rows.finish();
-    longValues.finish();
+    sharedLongValues.finish();
+    for (auto& [number, packer] : columnLongValues) {
+        packer.finish();
+        copied.longValuePages[number] = {packer.pages(), packer.pagesWithRoom()};
+    }
     if (sinceProgress > 0)
         target.progress(sinceProgress);
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "jet/compaction/index_builder.h"
@@ -27,6 +28,9 @@ struct CopiedTable {
     std::vector<PageNumber> dataPages;      // ascending
     std::vector<PageNumber> pagesWithRoom;  // for the free-space map
     std::vector<BuiltIndex> indexes;        // one per physical index
+    // For each column with long-value page maps of its own (by column
+    // number): the pages of its long values, and those with room.
+    std::map<uint16_t, std::pair<std::vector<PageNumber>, std::vector<PageNumber>>> longValuePages;
 };
 
 // Throws Error: Corrupt for damage met in the source, Unsupported for an
