@@ -185,19 +185,40 @@ DbValue SqlServerTableSource::value(std::int64_t row, int field) const
 void SqlServerTableSource::writeOneRow(const QString& sql, const std::vector<TdsParameter>& parameters,
                                        const char* what)
 {
-    // Whatever happens, the records are read again when next shown: after a
-    // refused write they show what another user left there.
-    blockStart_ = -1;
     Transaction transaction(session_);
-    const TdsResult result = session_.run(sql, parameters);
-    const long changed = result.hasRows ? long(result.rows.size()) : result.rowsAffected;
-    if (changed == 0)
-        throw DbError(std::string("the record was not ") + what +
-                      ": another user has changed or deleted it since it was read");
-    if (changed != 1)
-        throw DbError(std::string("the record was not ") + what + ": " + std::to_string(changed) +
-                      " records of table " + table_.toStdString() + " hold its values");
-    transaction.commit();
+    try {
+        const TdsResult result = session_.run(sql, parameters);
+        const long changed = result.hasRows ? long(result.rows.size()) : result.rowsAffected;
+        if (changed == 0)
+            throw DbError(std::string("the record was not ") + what +
+                          ": another user has changed or deleted it since it was read");
+        if (changed != 1)
+            throw DbError(std::string("the record was not ") + what + ": " + std::to_string(changed) +
+                          " records of table " + table_.toStdString() + " hold its values");
+        transaction.commit();
+    } catch (...) {
+        // After a refused write the records are read again when next shown, so
+        // that they show what another user left there.
+        blockStart_ = -1;
+        throw;
+    }
+}
+
+void SqlServerTableSource::refreshRecord(std::int64_t row)
+{
+    // The values read before a save are what the next save of this record
+    // compares with; only this record is read again, as the server stored it
+    // (padded, rounded), never the other records the user sees.
+    if (blockStart_ < 0 || row < blockStart_ || row >= blockStart_ + std::int64_t(block_.size()))
+        return;
+    std::vector<TdsParameter> parameters;
+    const QString condition = keyCondition(keys_[size_t(row)], parameters);
+    std::vector<int> all(fields_.size());
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i] = int(i);
+    const TdsResult result = session_.run(
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(fieldList(fields_, all), quotedTable_, condition), parameters);
+    block_[size_t(row - blockStart_)] = result.rows.size() == 1 ? result.rows.front() : std::vector<DbValue>();
 }
 
 void SqlServerTableSource::update(std::int64_t row, const FieldChanges& changes)
@@ -236,7 +257,7 @@ void SqlServerTableSource::update(std::int64_t row, const FieldChanges& changes)
         for (size_t k = 0; k < keyFields_.size(); ++k)
             if (keyFields_[k] == field)
                 keys_[size_t(row)][k] = value;
-    blockStart_ = -1;
+    refreshRecord(row);
 }
 
 std::int64_t SqlServerTableSource::insert(const FieldChanges& values)
@@ -270,7 +291,11 @@ std::int64_t SqlServerTableSource::insert(const FieldChanges& values)
     transaction.commit();
     keys_.push_back(result.rows.front());
     removed_.push_back(false);
-    blockStart_ = -1;
+    // A block that ended with the table's last record takes the new one in.
+    if (blockStart_ >= 0 && blockStart_ + std::int64_t(block_.size()) == rowCount() - 1) {
+        block_.emplace_back();
+        refreshRecord(rowCount() - 1);
+    }
     return rowCount() - 1;
 }
 
@@ -281,7 +306,6 @@ void SqlServerTableSource::remove(std::int64_t row)
     const QString condition = keyCondition(keys_[size_t(row)], parameters);
     writeOneRow(QStringLiteral("DELETE FROM %1 WHERE %2").arg(quotedTable_, condition), parameters, "deleted");
     removed_[size_t(row)] = true;
-    blockStart_ = -1;
 }
 
 }  // namespace morvik

@@ -43,6 +43,7 @@ private:
     // "[a] = ? AND [b] IS NULL ..." for the key values of a row, with its parameters.
     QString keyCondition(const std::vector<DbValue>& key, std::vector<struct TdsParameter>& parameters) const;
     // Runs a write in a transaction that keeps it only when it changed exactly one row.
+    void refreshRecord(std::int64_t row);
     void writeOneRow(const QString& sql, const std::vector<struct TdsParameter>& parameters, const char* what);
 
     TdsSession& session_;

@@ -160,6 +160,26 @@ TEST_F(SqlServerRecords, ARecordChangedOrDeletedByAnotherUserIsNotOverwritten)
     EXPECT_EQ(seenByAnotherUser(server, "select count(*) from Customers where name = 'Ghost'"), QStringList{"0"});
 }
 
+TEST_F(SqlServerRecords, ASaveComparesWithTheValuesShownEvenAfterAnotherSaveOnThePage)
+{
+    Recordset rs;
+    openTable(rs, cn, "Numbers");
+    rs.setPageSize(40);
+    QStringList shown;
+    for (long n = 0; n < 40; ++n, rs.MoveNext())
+        shown << rs.field("label").text();  // the page as the grid shows it
+    rs.setAbsolutePosition(1);
+    rs.field("label").setValue(QStringLiteral("one"));
+    rs.Update();
+    cn.Execute("UPDATE Numbers SET label = 'theirs' WHERE n = 2");  // as another user would
+    rs.setAbsolutePosition(2);
+    rs.field("label").setValue(QStringLiteral("mine"));
+    EXPECT_THROW(rs.Update(), DbError);
+    rs.CancelUpdate();
+    EXPECT_EQ(seenByAnotherUser(server, "select label from Numbers where n <= 2 order by n"),
+              QStringList({"one", "theirs"}));
+}
+
 TEST_F(SqlServerRecords, ATableWithoutKeyIsWrittenByAllOriginalValuesAndOnlyWhenOneRecordHasThem)
 {
     Recordset rs;
