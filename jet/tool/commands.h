@@ -28,6 +28,7 @@ int runCompact(const Arguments& arguments, std::ostream& out);
 int runInsert(const Arguments& arguments, std::ostream& out);
 int runSet(const Arguments& arguments, std::ostream& out);
 int runDelete(const Arguments& arguments, std::ostream& out);
+int runDemo(const Arguments& arguments, std::ostream& out);
 
 // Every subcommand; add new ones here.
 const std::vector<Command>& commands();
