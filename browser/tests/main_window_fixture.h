@@ -3,6 +3,7 @@
 // A shown main window with a copy of a fixture database open, and helpers that
 // act on it as a user does: clicks on the table list, the grid and its header.
 #include "browser/list_view.h"
+#include "built_databases.h"
 #include "dbconn/main_state.h"
 #include "dbconn/message_box.h"
 #include "shell/data_window.h"
@@ -10,12 +11,14 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -38,14 +41,32 @@ protected:
         setMessageSink(previousSink_);
     }
 
-    // Opens a copy of the fixture, so nothing can change the original.
-    void openCopy(const char* fixture)
+    // A writable copy of the fixture in the test's own folder, so nothing can
+    // change the original.
+    QString copyOf(const char* fixture)
     {
         const QString copy = dir_.filePath(fixture);
         QFile::remove(copy);
-        ASSERT_TRUE(QFile::copy(QStringLiteral(MORVIK_FIXTURES_DIR "/") + fixture, copy));
+        EXPECT_TRUE(QFile::copy(QStringLiteral(MORVIK_FIXTURES_DIR "/") + fixture, copy)) << fixture;
         QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
-        window->opendat("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + copy);
+        return copy;
+    }
+
+    void openCopy(const char* fixture) { openFile(copyOf(fixture)); }
+
+    // Opens a copy of the base database whose table `build` rebuilt and filled.
+    void openBuilt(void (*build)(const QString&))
+    {
+        const QString path = copyOf(kBuiltBase);
+        build(path);
+        openFile(path);
+    }
+
+    // Opens the database file as the open dialog would; `file` names it afterwards.
+    void openFile(const QString& path)
+    {
+        file = path;
+        window->opendat("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path);
         ASSERT_TRUE(window->st.connectionOpen()) << messages.join('|').toStdString();
     }
 
@@ -61,8 +82,56 @@ protected:
 
     void clickCell(int row, int column, Qt::MouseButton button = Qt::LeftButton)
     {
-        const QRect rect = grid().visualRect(grid().model()->index(row, column));
+        // A user scrolls a cell into view before clicking it.
+        const QModelIndex cell = grid().model()->index(row, column);
+        grid().scrollTo(cell);
+        const QRect rect = grid().visualRect(cell);
+        EXPECT_TRUE(grid().viewport()->rect().contains(rect.center())) << "cell " << row << "," << column;
         pressAt(rect.center(), button);
+    }
+
+    // Clicks a cell and types into the editor box shown over it.
+    void editCell(int row, int column, const QString& text)
+    {
+        clickCell(row, column);
+        ASSERT_TRUE(window->Text1->isVisible()) << "no editor over cell " << row << "," << column;
+        typeInto(window->Text1, text);
+    }
+
+    // Key presses for each character, also for those no key of the keyboard names.
+    static void typeInto(QWidget* widget, const QString& text)
+    {
+        for (const QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, widget, c.unicode() < 128 ? Qt::Key(QTest::asciiToKey(char(c.unicode())))
+                                                                      : Qt::Key_unknown,
+                                QString(c), Qt::NoModifier);
+    }
+
+    // Edits a row's first column through the grid's own label editing: a click
+    // on the text of the selected row opens the grid's editor, Enter commits.
+    void renameRow(int row, const QString& text)
+    {
+        QLineEdit* editor = nullptr;
+        const auto labelEditor = [&] {
+            editor = nullptr;
+            for (QLineEdit* e : grid().viewport()->findChildren<QLineEdit*>())
+                if (e->isVisible())
+                    editor = e;
+            return editor != nullptr;
+        };
+        // The first click selects the row when it is not yet; the grid opens its
+        // editor once the double-click interval has passed after a click on a
+        // selected row.
+        for (int attempt = 0; attempt < 2 && !labelEditor(); ++attempt) {
+            clickCell(row, 0);
+            if (QTest::qWaitFor(labelEditor, QGuiApplication::styleHints()->mouseDoubleClickInterval() + 300))
+                break;
+        }
+        ASSERT_NE(editor, nullptr) << "no label editor on row " << row;
+        editor->selectAll();
+        typeInto(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !labelEditor(); }));
     }
 
     void clickBelowRows()
@@ -112,6 +181,7 @@ protected:
 
     QPointer<Data> window;
     QStringList messages;
+    QString file;  // the database file opened last
 
 private:
     QTemporaryDir dir_;
