@@ -375,7 +375,14 @@ TdsResult TdsSession::execute(const QString& sql, const std::vector<TdsParameter
     } freeStatement{stmt};
     const auto fail = [&]() {
         bool lost = false;
-        const QString why = diagnostics(SQL_HANDLE_STMT, stmt, &lost);
+        QString why = diagnostics(SQL_HANDLE_STMT, stmt, &lost);
+        // The driver may report a broken connection as an unknown error; it knows better when asked.
+        SQLUINTEGER dead = SQL_CD_FALSE;
+        if (SQL_SUCCEEDED(SQLGetConnectAttr(h_->dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) &&
+            dead == SQL_CD_TRUE)
+            lost = true;
+        if (lost)
+            why = QStringLiteral("the connection to SQL Server has been lost (%1)").arg(why);
         lost_ = lost_ || lost;
         throw DbError(why.toStdString());
     };

@@ -245,7 +245,12 @@ TEST(SqlServerConnection, ALostConnectionFailsEveryLaterCallWithoutEndingTheProg
     server->kill();
     rs.setPageSize(40);
     rs.setAbsolutePage(2);
-    EXPECT_THROW(rs.field(0).Value(), DbError);  // page 2 is read from the server
+    try {
+        rs.field(0).Value();  // page 2 is read from the server
+        ADD_FAILURE() << "read from a server that is gone";
+    } catch (const DbError& e) {
+        EXPECT_NE(std::string(e.what()).find("connection to SQL Server has been lost"), std::string::npos) << e.what();
+    }
     EXPECT_THROW(rs.field(0).Value(), DbError);
     EXPECT_THROW(cn.Execute("select 1"), DbError);
     EXPECT_THROW(cn.OpenSchema(adSchemaTables), DbError);

@@ -138,3 +138,18 @@ TEST_F(SqlServerWindow, TheDesignViewChangesADefaultAndCompactionIsRefused)
     EXPECT_EQ(messages, QStringList{QStringLiteral("不支持SQL数据库的压缩")});
     EXPECT_TRUE(window->st.connectionOpen());
 }
+
+TEST_F(SqlServerWindow, AConnectionThatDropsIsReportedAndTheWindowKeepsWorking)
+{
+    selectTable("Numbers");
+    ASSERT_EQ(grid().ListItems().Count(), 40);
+    server.kill();
+    selectTable("Customers");
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("connection to SQL Server has been lost")) << messages[0].toStdString();
+    clickCell(0, 0);  // the grid still answers
+
+    window->opendat(server.connectionString());  // nothing listens any more
+    EXPECT_EQ(messages.last(), QStringLiteral("数据打开错误"));
+    EXPECT_FALSE(window->st.connectionOpen());
+}
