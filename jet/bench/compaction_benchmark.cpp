@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
@@ -22,7 +23,12 @@
 
 #include "built_tables.h"
 #include "jet/database_editor.h"
+#include "jet/error.h"
+#include "jet/page_allocator.h"
+#include "jet/page_editor.h"
+#include "jet/row_encoder.h"
 #include "jet/table_writer.h"
+#include "jet/value_encoder.h"
 
 extern char** environ;
 
@@ -38,10 +44,19 @@ double secondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// A copy of a fixture whose table "test" holds `rows` rows of a few kinds of values.
+void putU32(Page& page, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        page[at + i] = uint8_t(value >> (8 * i));
+}
+
+// A copy of a fixture whose table "test" holds `rows` rows. The rows are
+// written straight into new data pages, a batch of pages per operation: a
+// bulk load without the per-row bookkeeping of inserts, so that building
+// the table takes seconds.
 std::filesystem::path buildDatabase(size_t rows, std::string& table)
 {
-    using morvik::jet::testing::NewColumn;
+    constexpr size_t kRowCountOffset = 16, kAutoNumberOffset = 20;
     auto file = morvik::jet::testing::copyFixture("fixedNumericTestV2000.mdb", "large.mdb");
     table = "test";
     morvik::jet::testing::rebuildTable(file, table,
@@ -49,18 +64,42 @@ std::filesystem::path buildDatabase(size_t rows, std::string& table)
                                         {"Name", ColumnType::Text, 40},
                                         {"Amount", ColumnType::Currency},
                                         {"When", ColumnType::DateTime},
-                                        {"Notes", ColumnType::Memo}});
+                                        {"Code", ColumnType::Integer}});
     auto editor = DatabaseEditor::open(file);
     for (size_t done = 0; done < rows;) {
         editor->applyChange([&](PageTransaction& pages) {
-            Database& db = editor->database();
-            Table target = db.table(table);
-            TableWriter writer(pages, target.definition(), db.properties(*db.catalog().findTable(table)), table, 0);
-            for (size_t end = std::min(rows, done + kRowsPerOperation); done < end; ++done)
-                writer.insert({{"Name", std::string("customer ") + std::to_string(done)},
-                               {"Amount", Currency{int64_t(done) * 125}},
-                               {"When", DateTime{40000.0 + double(done % 5000)}},
-                               {"Notes", done % 10 == 0 ? Value(std::string(200, char('a' + done % 26))) : Value()}});
+            const TableDefinition definition = editor->database().table(table).definition();
+            std::optional<PageEditor> page;
+            PageNumber number = 0;
+            auto flush = [&] {
+                pages.write(number, page->bytes());
+                if (!setUsageMapBit(pages, definition.ownedPages, number, true))
+                    throw Error(ErrorKind::Unsupported, "the page map cannot list the new page");
+                page.reset();
+            };
+            const size_t end = std::min(rows, done + kRowsPerOperation * 5);
+            for (; done < end; ++done) {
+                const std::vector<Value> values = {int32_t(done + 1), std::string("customer ") + std::to_string(done),
+                                                   Currency{int64_t(done) * 125}, DateTime{40000.0 + double(done % 5000)},
+                                                   int16_t(done % 1000)};
+                std::vector<FieldContent> fields;
+                for (size_t c = 0; c < values.size(); ++c)
+                    fields.push_back({true, encodeFieldValue(definition.columns[c], values[c])});
+                std::vector<uint8_t> row = encodeRow(definition, fields);
+                if (page && !page->fits(row.size()))
+                    flush();
+                if (!page) {
+                    number = allocatePage(pages);
+                    page.emplace(pages.pageSize(), definition.page);
+                }
+                page->addRow(std::move(row), 0);
+            }
+            if (page)
+                flush();
+            Page header = pages.read(definition.page);
+            putU32(header, kRowCountOffset, uint32_t(done));
+            putU32(header, kAutoNumberOffset, uint32_t(done + 1));
+            pages.write(definition.page, std::move(header));
         });
     }
     return file;
