@@ -111,7 +111,8 @@ SqlServerAddress parseDataSource(const QString& dataSource)
     address.instance = slash < 0 ? QString() : text.mid(slash + 1).trimmed();
     if (address.instance.compare("MSSQLSERVER", Qt::CaseInsensitive) == 0)
         address.instance.clear();  // the default instance's own name
-    address.host = isLocalName(host) ? QStringLiteral("127.0.0.1") : host;
+    address.local = isLocalName(host);
+    address.host = address.local ? QStringLiteral("127.0.0.1") : host;
     return address;
 }
 

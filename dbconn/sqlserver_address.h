@@ -12,6 +12,7 @@ struct SqlServerAddress {
     QString host;      // a name or address the client connects to
     QString instance;  // empty for the default instance
     std::uint16_t port = 0;  // 0 until known: named instances are looked up
+    bool local = false;      // the data source named this machine
 };
 
 // Throws DbError for a data source that names no server.

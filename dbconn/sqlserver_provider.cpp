@@ -10,6 +10,7 @@
 #include "tds_session.h"
 
 #include <QRegularExpression>
+#include <QSysInfo>
 
 namespace morvik {
 
@@ -45,6 +46,10 @@ TdsSession::Login loginOf(const ConnectionString& cs)
         if (!isIntegratedLogin(value(cs, {"Integrated Security", "Trusted_Connection"})))
             throw DbError("the connection string names neither Integrated Security=SSPI nor a User ID");
         login.integrated = true;
+        // Kerberos names the server's service by its host name, which an
+        // address of this machine does not give.
+        if (address.local)
+            login.host = QSysInfo::machineHostName();
     }
     return login;
 }

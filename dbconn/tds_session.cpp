@@ -400,6 +400,7 @@ TdsResult TdsSession::execute(const QString& sql, const std::vector<TdsParameter
     for (;;) {
         if (rc == SQL_NO_DATA) {
             // A statement that changed no rows.
+            result.rowsAffected = std::max(result.rowsAffected, 0L);
         } else if (!SQL_SUCCEEDED(rc)) {
             fail();
         } else {

@@ -146,7 +146,13 @@ TEST_F(SqlServerRecords, ARecordChangedOrDeletedByAnotherUserIsNotOverwritten)
     other.Execute("DELETE FROM Customers WHERE id = 2");
 
     rs.field("city").setValue(QStringLiteral("Oslo"));
-    EXPECT_THROW(rs.Update(), DbError);
+    try {
+        rs.Update();
+        ADD_FAILURE() << "overwrote another user's change";
+    } catch (const DbError& e) {
+        EXPECT_NE(std::string(e.what()).find("another user has changed or deleted it"), std::string::npos)
+            << e.what();
+    }
     rs.CancelUpdate();
     EXPECT_EQ(seenByAnotherUser(server, "select city from Customers where id = 1"), QStringList{"Nice"});
     EXPECT_EQ(rs.field("city").text(), "Nice");  // read again after the refusal
