@@ -44,7 +44,11 @@ const Product kProducts[] = {
 
 std::string customerName(int i)
 {
-    return std::string(kSurnames[i % 15]) + kGivenNames[(i * 7 + 3) % 15] + (i % 4 == 0 ? kGivenNames[(i * 3) % 15] : "");
+    std::string name = kSurnames[i % 15];
+    name.append(kGivenNames[(i * 7 + 3) % 15]);
+    if (i % 4 == 0)
+        name.append(kGivenNames[(i * 3) % 15]);
+    return name;
 }
 
 // A tiny picture for the OLE Object column: a 1x1 PNG of a colour per customer.
@@ -76,7 +80,7 @@ void buildDemo(jet::DatabaseEditor& editor)
     for (int i = 0; i < 60; ++i)
         customers.push_back({{"姓名", customerName(i)},
                              {"城市", std::string(kCities[i % 10])},
-                             {"电话", "1" + std::to_string(3800000000LL + i * 7919LL)},
+                             {"电话", std::to_string(13800000000LL + i * 7919LL)},
                              {"会员", i % 3 != 0},
                              {"注册日期", jet::DateTime{43466.0 + i * 17}},  // from 2019-01-01
                              {"信用额度", jet::Currency{int64_t(1000 + (i % 9) * 500) * 10000}},
@@ -130,8 +134,12 @@ void buildDemo(jet::DatabaseEditor& editor)
             {"下单日期", jet::DateTime{45292.0 + i * 1.1 + (i % 24) / 24.0}},  // from 2024-01-01
             {"已发货", i < 280},
         };
-        if (i % 7 == 0)
-            row.push_back({"备注", std::string("请在工作日送货，收货前电话联系。") + (i % 14 == 0 ? "需要开具发票。" : "")});
+        if (i % 7 == 0) {
+            std::string note = "请在工作日送货，收货前电话联系。";
+            if (i % 14 == 0)
+                note.append("需要开具发票。");
+            row.push_back({"备注", note});
+        }
         orders.push_back(std::move(row));
     }
     editor.insertMany("订单", orders);

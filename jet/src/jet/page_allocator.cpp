@@ -85,14 +85,13 @@ Page newMapPage(uint32_t pageSize)
     return page;
 }
 
-// Makes a table's map reach `target`: an inline map moves its window when
-// every listed page and the target fit in it, else it becomes a map of
-// pointers to bitmap pages (as the engine that made the file does when a
-// table grows). The database's own free-page map is left as it is.
+// Makes a map reach `target`: an inline map moves its window when every
+// listed page and the target fit in it, else it becomes a map of pointers to
+// bitmap pages (as the engine that made the file does when a table grows).
+// The database's free-page map grows the same way; its row of 69 bytes then
+// holds 17 pointers, enough for a file of 2 GB.
 bool growMap(PageTransaction& pages, RowId mapRow, PageNumber target)
 {
-    if (mapRow == kFreePageMapRow)
-        return false;
     const std::vector<PageNumber> listed = usageMapPages(pages, mapRow);
     Page holder = pages.read(mapRow.page);
     RowPlace row = locateRow(holder, mapRow);
@@ -144,12 +143,18 @@ bool growMap(PageTransaction& pages, RowId mapRow, PageNumber target)
             fresh[range][kMapPageBitmapOffset + index / 8] |= uint8_t(1u << (index % 8));
         }
     }
-    for (size_t range = 0; range < pointers; ++range) {
-        if (fresh[range].empty())
-            continue;
-        bitmapPages[range] = allocatePage(pages);
-        pages.write(bitmapPages[range], fresh[range]);
-    }
+    std::vector<PageNumber> taken;
+    for (size_t range = 0; range < pointers; ++range)
+        if (!fresh[range].empty())
+            taken.push_back(bitmapPages[range] = allocatePage(pages));
+    // A page just taken for a bitmap was free a moment ago; the free-page map
+    // must not list it (nor a table's map, which never listed it).
+    for (PageNumber page : taken)
+        if (!fresh[page / perPage].empty())
+            fresh[page / perPage][kMapPageBitmapOffset + (page % perPage) / 8] &= uint8_t(~(1u << (page % 8)));
+    for (size_t range = 0; range < pointers; ++range)
+        if (!fresh[range].empty())
+            pages.write(bitmapPages[range], fresh[range]);
     holder = pages.read(mapRow.page);  // allocating may have changed the page that holds the map
     row = locateRow(holder, mapRow);
     std::fill(holder.begin() + long(row.start), holder.begin() + long(row.end), 0);
@@ -188,21 +193,43 @@ bool usageMapHas(const PageTransaction& pages, RowId mapRow, PageNumber target)
 
 PageNumber allocatePage(PageTransaction& pages)
 {
-    // The lowest free page inside the file; the map is small (a few hundred
-    // bits inline), so a scan is cheap.
+    // The lowest free page inside the file, found by scanning the map's bytes
+    // (each bitmap page read once).
+    const PageNumber count = pages.pageCount();
+    auto firstSet = [&](std::span<const uint8_t> bitmap, uint64_t first) -> std::optional<PageNumber> {
+        for (size_t byte = 0; byte < bitmap.size() && first + byte * 8 < count; ++byte)
+            for (int bit = 0; bitmap[byte] && bit < 8; ++bit)
+                if (bitmap[byte] >> bit & 1) {
+                    uint64_t page = first + byte * 8 + uint64_t(bit);
+                    if (page >= count)
+                        return std::nullopt;
+                    if (page != 0)
+                        return PageNumber(page);
+                }
+        return std::nullopt;
+    };
     Page holder = pages.read(kFreePageMapRow.page);
     RowPlace row = locateRow(holder, kFreePageMapRow);
-    for (PageNumber candidate = 1; candidate < pages.pageCount(); ++candidate) {
-        auto place = findBit(pages, kFreePageMapRow, candidate);
-        if (!place) {
-            if (holder[row.start] == kInlineMap && candidate < ByteReader(holder, "usage map").u32(row.start + 1))
+    std::span<const uint8_t> map = std::span<const uint8_t>(holder).subspan(row.start, row.end - row.start);
+    if (map.size() < kInlineBitmapOffset)
+        throw Error(ErrorKind::Corrupt, "the free-page map is too short");
+    ByteReader reader(map, "free-page map");
+    std::optional<PageNumber> found;
+    if (map[0] == kInlineMap) {
+        found = firstSet(map.subspan(kInlineBitmapOffset), reader.u32(1));
+    } else if (map[0] == kReferenceMap) {
+        const size_t perPage = size_t(pages.pageSize() - kMapPageBitmapOffset) * 8;
+        for (size_t i = 0; !found && 1 + i * 4 + 4 <= map.size() && i * perPage < count; ++i) {
+            PageNumber mapPage = reader.u32(1 + i * 4);
+            if (mapPage == 0 || mapPage >= count)
                 continue;
-            break;
+            Page bitmap = pages.read(mapPage);
+            found = firstSet(std::span<const uint8_t>(bitmap).subspan(kMapPageBitmapOffset), i * perPage);
         }
-        if (pages.read(place->page)[place->byte] >> place->bit & 1) {
-            setUsageMapBit(pages, kFreePageMapRow, candidate, false);
-            return candidate;
-        }
+    }
+    if (found) {
+        setUsageMapBit(pages, kFreePageMapRow, *found, false);
+        return *found;
     }
     PageNumber number = pages.append(Page(pages.pageSize(), 0));
     // Pages past the end of the file are listed as free; this one is not now.
