@@ -740,7 +740,7 @@ def build_sys(db):
 def describe(db, sql, description, rows):
     """Result columns: the declared types of the table columns a statement reads."""
     declared = {}
-    for table in re.findall(r"(?:FROM|JOIN)\s+(\[(?:[^\]]|\]\])+\]|[\w.]+)", sql, re.I):
+    for table in re.findall(r"(?:FROM|JOIN|INTO)\s+(\[(?:[^\]]|\]\])+\]|[\w.]+)", sql, re.I):
         table = unquote(table)
         if "." in table:
             continue
