@@ -13,6 +13,9 @@
 #include "fixtures.h"
 #include "jet/compaction.h"
 #include "jet/compaction/catalog_id_columns.h"
+#include "jet/compaction/index_builder.h"
+#include "jet/compaction/output_pages.h"
+#include "jet/compaction/staged_file.h"
 #include "jet/database.h"
 #include "jet/data_page.h"
 #include "jet/database_editor.h"
@@ -20,6 +23,8 @@
 #include "jet/row_layout.h"
 #include "jet/usage_map.h"
 #include "jet/error.h"
+#include "jet/index_page.h"
+#include "jet/page_source.h"
 #include "jet/structure_check.h"
 #include "write_support.h"
 
@@ -302,4 +307,80 @@ TEST(Compaction, ADatabaseInUseByAWriterIsRefused)
     auto target = besideWithSuffix(source, "_bak.mdb");
     EXPECT_THROW(compactDatabase(source, target), Error);
     EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+namespace {
+
+struct TreeWalk {
+    PageChannel* channel;
+    std::vector<IndexEntry> entries;
+    std::vector<PageNumber> leaves;
+    std::set<int> leafDepths;
+
+    // Returns the last entry beneath the page.
+    IndexEntry visit(PageNumber number, int depth)
+    {
+        IndexPage page = decodeIndexPage(*channel->readPage(number), number);
+        EXPECT_EQ(page.table, 77u);
+        if (page.leaf) {
+            leaves.push_back(number);
+            leafDepths.insert(depth);
+            EXPECT_EQ(page.tail, 0u);
+            entries.insert(entries.end(), page.entries.begin(), page.entries.end());
+            return page.entries.empty() ? IndexEntry{} : page.entries.back();
+        }
+        const size_t children = page.entries.size() + (page.tail != 0);
+        EXPECT_TRUE(children == 1 ? page.tail == 0 : page.tail != 0) << "page " << number;
+        IndexEntry last;
+        for (size_t child = 0; child < children; ++child) {
+            last = visit(child < page.entries.size() ? page.entries[child].child : page.tail, depth + 1);
+            if (child < page.entries.size()) {
+                EXPECT_EQ(page.entries[child].key, last.key);
+                EXPECT_EQ(page.entries[child].row, last.row);
+            }
+        }
+        return last;
+    }
+};
+
+}  // namespace
+
+// Large indexes get several levels; every level is filled, linked and
+// consistent with the leaves, and the leaves hold every entry in order.
+TEST(CompactionIndexBuilder, BuildsTreesOfEverySize)
+{
+    for (size_t count : {size_t(0), size_t(1), size_t(150), size_t(200000)}) {
+        SCOPED_TRACE(count);
+        std::vector<IndexEntry> entries;
+        for (size_t i = 0; i < count; ++i) {
+            std::string text = "customer " + std::to_string(1000000 + i * 7);
+            entries.push_back({std::vector<uint8_t>(text.begin(), text.end()), RowId{PageNumber(10 + i / 50), uint16_t(i % 50)}, 0});
+        }
+        auto folder = std::filesystem::path(::testing::TempDir()) / ("index-" + std::to_string(count));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        BuiltIndex built;
+        {
+            StagedFile file(folder / "index.mdb");
+            OutputPages out(file, 4096, 1);
+            built = buildIndex(entries, 77, out);
+            file.commit();
+        }
+        PageChannel channel(std::make_unique<FilePageSource>(folder / "index.mdb", OpenMode::ReadOnly), 4096);
+        TreeWalk walk{&channel, {}, {}, {}};
+        walk.visit(built.root, 0);
+        EXPECT_EQ(walk.entries, entries);
+        EXPECT_EQ(walk.leafDepths.size(), 1u);
+        EXPECT_EQ(built.pages.size(), channel.pageCount() - 1);
+        for (size_t i = 0; i < walk.leaves.size(); ++i) {
+            IndexPage leaf = decodeIndexPage(*channel.readPage(walk.leaves[i]), walk.leaves[i]);
+            EXPECT_EQ(leaf.previous, i > 0 ? walk.leaves[i - 1] : 0u);
+            EXPECT_EQ(leaf.next, i + 1 < walk.leaves.size() ? walk.leaves[i + 1] : 0u);
+        }
+        if (count == 200000) {
+            EXPECT_EQ(*walk.leafDepths.begin(), 2) << "three levels expected";
+            EXPECT_LE(walk.leaves.size(), count * 21 / 3616 + 2) << "leaves are filled";
+        }
+        std::filesystem::remove_all(folder);
+    }
 }
