@@ -8,10 +8,23 @@
 #include <QStringList>
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
 
 namespace morvik {
 
 namespace {
+
+// Key values as one text, to find a record's rows in a block by hashing.
+std::string keyText(const std::vector<DbValue>& key)
+{
+    std::string text;
+    for (const DbValue& v : key) {
+        text += v.isNull() ? '\x01' : '\x02';
+        text += v.toText();
+        text += '\x1f';
+    }
+    return text;
+}
 
 // SQL Server takes at most 2100 parameters in one statement.
 constexpr std::int64_t kParameterBudget = 2000;
@@ -150,15 +163,18 @@ void SqlServerTableSource::loadBlock(std::int64_t row) const
         QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(fieldList(fields_, all), quotedTable_, condition), parameters);
     // Each record goes to the rows whose key values it holds; records added
     // by others since the keys were read hold none and are left out.
+    std::unordered_multimap<std::string, std::int64_t> rowsByKey;
+    for (std::int64_t r = start; r < end; ++r)
+        if (!removed_[size_t(r)])
+            rowsByKey.emplace(keyText(keys_[size_t(r)]), r);
+    std::vector<DbValue> key(keyFields_.size());
     for (const auto& record : result.rows) {
-        for (std::int64_t r = start; r < end; ++r) {
-            const auto& key = keys_[size_t(r)];
-            bool same = !removed_[size_t(r)];
-            for (size_t k = 0; k < keyFields_.size() && same; ++k)
-                same = record[size_t(keyFields_[k])] == key[k];
-            if (same)
-                block_[size_t(r - start)] = record;
-        }
+        for (size_t k = 0; k < keyFields_.size(); ++k)
+            key[k] = record[size_t(keyFields_[k])];
+        const auto [first, last] = rowsByKey.equal_range(keyText(key));
+        for (auto it = first; it != last; ++it)
+            if (keys_[size_t(it->second)] == key)
+                block_[size_t(it->second - start)] = record;
     }
     blockStart_ = start;
 }
