@@ -1,8 +1,9 @@
 // Builds a database with one orders table of ROWS rows (orders_table.h)
 // through the engine, in bulk inserts, and prints how fast it went.
 //
-//   generate_orders FILE ROWS [EMPTY_DATABASE]
+//   generate_orders [--no-indexes] FILE ROWS [EMPTY_DATABASE]
 //
+// --no-indexes leaves out the two indexes, to tell the cost of keeping them.
 // FILE must not exist; it starts as a copy of EMPTY_DATABASE (default: the
 // empty Jet database among the fixtures). Use a Release build.
 #include <chrono>
@@ -19,8 +20,13 @@
 int main(int argc, char** argv)
 {
     using namespace morvik;
+    const bool indexes = !(argc > 1 && std::string(argv[1]) == "--no-indexes");
+    if (!indexes) {
+        --argc;
+        ++argv;
+    }
     if (argc < 3 || argc > 4) {
-        std::cerr << "usage: generate_orders FILE ROWS [EMPTY_DATABASE]\n";
+        std::cerr << "usage: generate_orders [--no-indexes] FILE ROWS [EMPTY_DATABASE]\n";
         return 2;
     }
     const std::filesystem::path file = argv[1];
@@ -35,7 +41,8 @@ int main(int argc, char** argv)
         std::filesystem::copy_file(empty, file);
         std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
         auto editor = jet::DatabaseEditor::open(file);
-        editor->createTable(bench::kOrdersTable, bench::orderColumns(), bench::orderIndexes());
+        editor->createTable(bench::kOrdersTable, bench::orderColumns(),
+                            indexes ? bench::orderIndexes() : std::vector<jet::IndexSpec>{});
 
         using Clock = std::chrono::steady_clock;
         const auto start = Clock::now();
