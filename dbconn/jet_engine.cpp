@@ -2,17 +2,39 @@
 
 #include "connection_string.h"
 #include "db_error.h"
+#include "jet/compaction.h"
+#include "jet_errors.h"
 #include "jet_provider.h"
+
+#include <filesystem>
 
 namespace morvik {
 
-void JetEngine::CompactDatabase(const QString& source, const QString& destination)
+namespace {
+
+std::filesystem::path accessFile(const QString& connectionString)
 {
-    for (const QString& cs : {source, destination}) {
-        if (!isJetProviderName(ConnectionString::parse(cs).value(QStringLiteral("Provider")).value_or(QString())))
-            throw DbError("compaction works on Access databases only");
-    }
-    throw DbError("the engine cannot compact databases yet");
+    const ConnectionString cs = ConnectionString::parse(connectionString);
+    if (!isJetProviderName(cs.value(QStringLiteral("Provider")).value_or(QString())))
+        throw DbError("compaction works on Access databases only");
+    const QString file = cs.value(QStringLiteral("Data Source")).value_or(QString());
+    if (file.isEmpty())
+        throw DbError("the connection string names no Data Source file");
+    return std::filesystem::path(file.toStdString());
+}
+
+}  // namespace
+
+void JetEngine::CompactDatabase(const QString& source, const QString& destination, const Progress& progress)
+{
+    const std::filesystem::path from = accessFile(source);
+    const std::filesystem::path to = accessFile(destination);
+    translateJetErrors([&] {
+        jet::compactDatabase(from, to, [&](const jet::CompactionProgress& step) {
+            if (progress)
+                progress(step.done, step.total);
+        });
+    });
 }
 
 }  // namespace morvik

@@ -5,9 +5,13 @@
 #include "dbconn/main_state.h"
 #include "dbconn/message_box.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QProgressDialog>
 #include <QSaveFile>
+#include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 namespace morvik {
@@ -76,17 +80,44 @@ void FileTools::bakdata_Click()
         return;
     st_.closeConnection();
     const QString file = databaseFilePath(tag);
-    if (!QFileInfo::exists(file)) {
-        showMessage(window_, QStringLiteral("数据库文件不存在，没有备份：") + file);
-        return;
+    // A file that is gone is not copied; the reopening then says so.
+    if (QFileInfo::exists(file)) {
+        try {
+            copyReplacing(file, backupFilePath(tag));
+        } catch (const std::exception& e) {
+            showMessage(window_, QStringLiteral("备份失败：") + QString::fromUtf8(e.what()));
+            reopen();
+            return;
+        }
     }
-    try {
-        copyReplacing(file, backupFilePath(tag));
-        showMessage(window_, QStringLiteral("备份完成！"));
-    } catch (const std::exception& e) {
-        showMessage(window_, QStringLiteral("备份失败：") + QString::fromUtf8(e.what()));
-    }
+    showMessage(window_, QStringLiteral("备份完成！"));
     reopen();
+}
+
+// The engine calls back between steps; a large file shows a window-modal
+// progress dialog over the main window, and events run between steps so it
+// paints while the rest of the window takes no input.
+void FileTools::compact(const QString& source, const QString& target)
+{
+    std::unique_ptr<QProgressDialog> dialog;
+    if (QFileInfo(databaseFilePath(source)).size() >= progressThreshold_) {
+        dialog = std::make_unique<QProgressDialog>(QStringLiteral("正在压缩数据库……"), QString(), 0, 1000, window_);
+        dialog->setWindowTitle(QStringLiteral("Morvik"));
+        dialog->setWindowModality(Qt::WindowModal);
+        dialog->setMinimumDuration(0);
+        dialog->setAutoClose(false);
+        dialog->setAutoReset(false);
+        dialog->setValue(0);
+        QCoreApplication::processEvents();
+    }
+    JetEngine::Progress progress;
+    if (dialog)
+        progress = [&dialog](std::uint64_t done, std::uint64_t total) {
+            const std::uint64_t limit = std::max<std::uint64_t>(total, 1);
+            dialog->setValue(int(std::min(done, limit) * 1000 / limit));
+            QCoreApplication::processEvents();
+        };
+    JetEngine().CompactDatabase(source, target, progress);
 }
 
 void FileTools::zipdata_Click()
@@ -98,11 +129,13 @@ void FileTools::zipdata_Click()
     }
     const QString target = compactionTarget(tag);
     const QString targetPath = databaseFilePath(target);
+    if (QFileInfo::exists(targetPath) && !QFile::remove(targetPath)) {
+        showMessage(window_, QStringLiteral("压缩失败：旧的压缩文件无法删除：") + targetPath);
+        return;
+    }
+    st_.closeConnection();
     try {
-        if (QFileInfo::exists(targetPath) && !QFile::remove(targetPath))
-            throw std::runtime_error("the old compacted copy cannot be deleted");
-        st_.closeConnection();
-        JetEngine().CompactDatabase(tag, target);
+        compact(tag, target);
         showMessage(window_, QStringLiteral("压缩成功!存放于") + targetPath);
     } catch (const std::exception& e) {
         showMessage(window_, QStringLiteral("压缩失败：") + QString::fromUtf8(e.what()));

@@ -22,17 +22,24 @@ QString compactionTarget(const QString& connectionString);
 // connection while they copy or write files and open it again afterwards.
 class FileTools {
 public:
+    // Compactions of files at least this large show their progress.
+    static constexpr qint64 kDefaultProgressThreshold = 4 * 1024 * 1024;
+
     FileTools(QWidget* window, MainState& st, std::function<QString()> tag);
 
     void bakdata_Click();
     void zipdata_Click();
 
+    void setProgressThreshold(qint64 bytes) { progressThreshold_ = bytes; }
+
 private:
     void reopen();
+    void compact(const QString& source, const QString& target);
 
     QWidget* window_;
     MainState& st_;
     std::function<QString()> tag_;
+    qint64 progressThreshold_ = kDefaultProgressThreshold;
 };
 
 // Copies a file by way of a temporary name in the target's folder, renamed over

@@ -342,6 +342,11 @@ void Data::deltab_Click()
     design_->deltab_Click();
 }
 
+FileTools& Data::fileTools()
+{
+    return *fileTools_;
+}
+
 void Data::bakdata_Click()
 {
     fileTools_->bakdata_Click();

@@ -35,6 +35,8 @@ public:
     void setTag(const QString& tag) { tag_ = tag; }
 
     MainState st;
+    // Backup and compaction of the database opened last (the 工具 menu).
+    FileTools& fileTools();
 
     // Opens the database the connection string names, lists its tables in List1 and
     // remembers it for the open dialog; shows "数据打开错误" when any step fails.

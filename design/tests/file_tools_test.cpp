@@ -1,8 +1,15 @@
 #include "browser/tests/main_window_fixture.h"
 #include "design/file_tools.h"
 
+#include "jet/database.h"
+#include "jet/structure_check.h"
+
 #include <QAction>
+#include <QDir>
 #include <QFileInfo>
+#include <QProgressDialog>
+#include <QTimer>
+#include <algorithm>
 
 using namespace morvik;
 using namespace morvik::testing;
@@ -41,6 +48,17 @@ QByteArray contents(const QString& path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+// The engine's structure check passes and every table reads.
+void expectSoundDatabase(const QString& path)
+{
+    try {
+        auto db = jet::Database::open(path.toStdString());
+        jet::checkStructure(*db);
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << path.toStdString() << ": " << e.what();
+    }
+}
 }  // namespace
 
 TEST_F(BackupAndCompaction, BackupCopiesTheFileBesideItAndReopens)
@@ -62,16 +80,84 @@ TEST_F(BackupAndCompaction, BackupCopiesTheFileBesideItAndReopens)
     EXPECT_EQ(window->List1->count(), 0);
 }
 
-TEST_F(BackupAndCompaction, BackupOfAMissingFileSaysSoAndCopiesNothing)
+TEST_F(BackupAndCompaction, BackupOfAMissingFileCopiesNothingAndTheReopeningFails)
 {
     openCopy("delTestV2000.mdb");
     const QString file = databaseFilePath(window->Tag());
     window->st.closeConnection();
     ASSERT_TRUE(QFile::remove(file));
     window->bakdata->trigger();
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith("数据库文件不存在"));
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages[0], "备份完成！");
+    EXPECT_TRUE(messages[1].startsWith("数据库重新打开错误"));
     EXPECT_FALSE(QFileInfo::exists(file + ".bak"));
+    EXPECT_FALSE(window->st.connectionOpen());
+}
+
+TEST_F(BackupAndCompaction, CompactionWritesACheckedCopyBesideAndReopens)
+{
+    openCopy("testV2000.mdb");
+    const QString tag = window->Tag();
+    const QString file = databaseFilePath(tag);
+    const QByteArray before = contents(file);
+    const QString target = QFileInfo(file).path() + "/testV2000_bak.mdb";
+    window->zipdata->trigger();
+    EXPECT_EQ(messages, QStringList({"压缩成功!存放于" + target}));
+    EXPECT_EQ(contents(file), before);
+    EXPECT_TRUE(window->st.connectionOpen());
+    EXPECT_EQ(window->Tag(), tag);
+    EXPECT_LE(QFileInfo(target).size(), QFileInfo(file).size());
+    expectSoundDatabase(target);
+
+    // A second compaction replaces the first copy, also after the database was closed.
+    QFile::resize(target, 10);
+    window->closedata->trigger();
+    window->zipdata->trigger();
+    EXPECT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages.back(), "压缩成功!存放于" + target);
+    expectSoundDatabase(target);
+    EXPECT_TRUE(window->st.connectionOpen());
+    EXPECT_EQ(window->List1->count(), 0);
+}
+
+TEST_F(BackupAndCompaction, ALargeCompactionShowsItsProgressOverTheMainWindow)
+{
+    openCopy("testV2000.mdb");
+    window->fileTools().setProgressThreshold(0);
+    // Events run between the steps of the compaction, so a timer fires while it works.
+    QList<int> valuesSeen;
+    bool modalOverWindow = false;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        for (QProgressDialog* dialog : window->findChildren<QProgressDialog*>())
+            if (dialog->isVisible()) {
+                valuesSeen << dialog->value();
+                modalOverWindow = dialog->windowModality() == Qt::WindowModal && dialog->parentWidget() == window.data();
+            }
+    });
+    watcher.start(0);
+    window->zipdata->trigger();
+    watcher.stop();
+    EXPECT_FALSE(valuesSeen.isEmpty());
+    EXPECT_TRUE(modalOverWindow);
+    EXPECT_TRUE(std::is_sorted(valuesSeen.begin(), valuesSeen.end()));
+    EXPECT_EQ(messages.size(), 1);
+    for (QProgressDialog* dialog : window->findChildren<QProgressDialog*>())
+        EXPECT_FALSE(dialog->isVisible()) << "the progress dialog stays after the compaction";
+}
+
+TEST_F(BackupAndCompaction, AFailedCompactionLeavesNoCopy)
+{
+    openCopy("testV2000.mdb");
+    const QString file = databaseFilePath(window->Tag());
+    const QString target = QFileInfo(file).path() + "/testV2000_bak.mdb";
+    window->st.closeConnection();
+    QFile::resize(file, QFileInfo(file).size() / 2);
+    window->zipdata->trigger();
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(messages[0].startsWith("压缩失败"));
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_EQ(QDir(QFileInfo(file).path()).entryList(QDir::Files), QStringList({"testV2000.mdb"}));
 }
 
 TEST_F(BackupAndCompaction, CompactionOfANonAccessDatabaseIsRefusedAndBackupDoesNothing)
