@@ -124,7 +124,8 @@ TEST(JetStatement, MalformedAndRefusedStatementsFailWithAMessageAndChangeNothing
         {"UPDATE Table1 SET data1 = 'x' WHERE", "not valid"},
         {"UPDATE Table1 SET nosuch = 1", "no such column"},
         {"NoSuchTable", "no table named NoSuchTable"},
-        {"CREATE TABLE t2 (a TEXT)", "design"},
+        {"CREATE TABLE t2 (a WIDGET)", "\"WIDGET\" is not a type"},
+        {"DROP TABLE NoSuchTable", "no table named NoSuchTable"},
         {"UPDATE Table1 SET data1 = data1 & substr(hex(zeroblob(60)), 1, 95)", "data1"},
     };
     for (const auto& [statement, reason] : cases) {
