@@ -80,17 +80,17 @@ void FileTools::bakdata_Click()
         return;
     st_.closeConnection();
     const QString file = databaseFilePath(tag);
-    // A file that is gone is not copied; the reopening then says so.
-    if (QFileInfo::exists(file)) {
-        try {
-            copyReplacing(file, backupFilePath(tag));
-        } catch (const std::exception& e) {
-            showMessage(window_, QStringLiteral("备份失败：") + QString::fromUtf8(e.what()));
-            reopen();
-            return;
-        }
+    // "备份完成！" only when a copy was made: a missing file is said to be missing.
+    if (!QFileInfo::exists(file)) {
+        showMessage(window_, QStringLiteral("数据库文件不存在，没有备份：") + file);
+        return;
     }
-    showMessage(window_, QStringLiteral("备份完成！"));
+    try {
+        copyReplacing(file, backupFilePath(tag));
+        showMessage(window_, QStringLiteral("备份完成！"));
+    } catch (const std::exception& e) {
+        showMessage(window_, QStringLiteral("备份失败：") + QString::fromUtf8(e.what()));
+    }
     reopen();
 }
 

@@ -80,16 +80,15 @@ TEST_F(BackupAndCompaction, BackupCopiesTheFileBesideItAndReopens)
     EXPECT_EQ(window->List1->count(), 0);
 }
 
-TEST_F(BackupAndCompaction, BackupOfAMissingFileCopiesNothingAndTheReopeningFails)
+TEST_F(BackupAndCompaction, BackupOfAMissingFileSaysSoAndCopiesNothing)
 {
     openCopy("delTestV2000.mdb");
     const QString file = databaseFilePath(window->Tag());
     window->st.closeConnection();
     ASSERT_TRUE(QFile::remove(file));
     window->bakdata->trigger();
-    ASSERT_EQ(messages.size(), 2);
-    EXPECT_EQ(messages[0], "备份完成！");
-    EXPECT_TRUE(messages[1].startsWith("数据库重新打开错误"));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("数据库文件不存在")) << messages[0].toStdString();
     EXPECT_FALSE(QFileInfo::exists(file + ".bak"));
     EXPECT_FALSE(window->st.connectionOpen());
 }
