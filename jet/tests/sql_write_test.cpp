@@ -108,7 +108,8 @@ TEST(SqlWriteTest, TablesTheEngineCannotWriteAreRefusedWhole)
     const auto before = testing::fileBytes(file);
     auto editor = DatabaseEditor::open(file);
     SqlSession session(*editor);
-    EXPECT_NE(errorOf(session, "UPDATE Table2 SET data = 'x'").find("indexes"), std::string::npos);
+    // The first row would take key 5; the second would duplicate it in the primary key.
+    EXPECT_NE(errorOf(session, "UPDATE Table2 SET id = 5").find("in index PrimaryKey"), std::string::npos);
     EXPECT_NE(errorOf(session, "UPDATE MSysObjects SET Name = 'x'").find("no such table"), std::string::npos);
     EXPECT_EQ(testing::fileBytes(file), before);
 }

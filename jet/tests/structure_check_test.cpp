@@ -228,7 +228,8 @@ TEST(StructureCheckTest, JettoolCheckPrintsWhatItCheckedOrTheReason)
     };
     std::string out, err;
     EXPECT_EQ(run(fixture("indexTestV2000.mdb"), out, err), 0) << err;
-    EXPECT_NE(out.find("table Table1 (definition at page 24): 1 data page, 4 rows, 0 long values\n"),
+    EXPECT_NE(out.find("table Table1 (definition at page 24): 1 data page, 4 rows, 0 long values, "
+                       "4 indexes (16 entries on 4 pages)\n"),
               std::string::npos)
         << out;
     EXPECT_NE(out.find("ok: 13 tables"), std::string::npos) << out;

@@ -330,22 +330,6 @@ TEST(TableWritingTest, ValuesTheColumnCannotTakeAreRefusedAndChangeNothing)
     EXPECT_EQ(testing::fileBytes(file), original);
 }
 
-TEST(TableWritingTest, IndexedAndSystemTablesAreRefused)
-{
-    auto file = testing::copyFixture("indexTestV2000.mdb");
-    const auto original = testing::fileBytes(file);
-    auto editor = DatabaseEditor::open(file);
-    try {
-        editor->insert("Table1", {});
-        ADD_FAILURE() << "an indexed table was written";
-    } catch (const Error& error) {
-        EXPECT_NE(std::string(error.what()).find("this table's indexes cannot be maintained yet"), std::string::npos);
-    }
-    EXPECT_THROW(editor->remove("MSysObjects", RowId{2, 0}), Error);
-    editor.reset();
-    EXPECT_EQ(testing::fileBytes(file), original);
-}
-
 // jettool insert, set and delete take values in the form dump prints them.
 TEST(TableWritingTest, JettoolInsertsSetsAndDeletesRows)
 {

@@ -9,9 +9,15 @@ namespace morvik::jettool {
 
 namespace {
 
-std::string plural(uint64_t count, const char* noun)
+std::string plural(uint64_t count, const std::string& noun)
 {
-    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+    if (count == 1)
+        return "1 " + noun;
+    if (noun == "index")
+        return std::to_string(count) + " indexes";
+    if (noun == "entry")
+        return std::to_string(count) + " entries";
+    return std::to_string(count) + " " + noun + "s";
 }
 
 }  // namespace
@@ -22,7 +28,11 @@ int runCheck(const Arguments& arguments, std::ostream& out)
     jet::StructureReport report = jet::checkStructure(*db, [&](const jet::TableCheck& table) {
         out << "table " << table.name << " (definition at page " << table.definitionPage
             << "): " << plural(table.dataPages, "data page") << ", " << plural(table.rows, "row") << ", "
-            << plural(table.longValues, "long value") << '\n';
+            << plural(table.longValues, "long value");
+        if (table.indexes > 0)
+            out << ", " << plural(table.indexes, "index") << " (" << plural(table.indexEntries, "entry")
+                << " on " << plural(table.indexPages, "page") << ")";
+        out << '\n';
     });
     if (report.freePageMapChecked)
         out << "free-page map: " << plural(report.freePages, "free page")

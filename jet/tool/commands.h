@@ -24,6 +24,7 @@ int runDump(const Arguments& arguments, std::ostream& out);
 int runIndexes(const Arguments& arguments, std::ostream& out);
 int runProps(const Arguments& arguments, std::ostream& out);
 int runCheck(const Arguments& arguments, std::ostream& out);
+int runWalk(const Arguments& arguments, std::ostream& out);
 int runCompact(const Arguments& arguments, std::ostream& out);
 int runInsert(const Arguments& arguments, std::ostream& out);
 int runSet(const Arguments& arguments, std::ostream& out);

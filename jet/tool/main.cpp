@@ -15,6 +15,7 @@ const std::vector<Command>& commands()
         {"indexes", "FILE TABLE", 2, runIndexes},
         {"props", "FILE OBJECT", 2, runProps},
         {"check", "FILE", 1, runCheck},
+        {"walk", "FILE TABLE INDEX", 3, runWalk},
         {"compact", "SRC DST", 2, runCompact},
         {"insert", "FILE TABLE JSON", 3, runInsert},
         {"set", "FILE TABLE ROW JSON", 4, runSet},

@@ -9,6 +9,7 @@
 #include "jet/column_type.h"
 #include "jet/data_page.h"
 #include "jet/error.h"
+#include "jet/index_check.h"
 #include "jet/long_value.h"
 #include "jet/page_types.h"
 #include "jet/row_layout.h"
@@ -42,16 +43,32 @@ public:
     StructureReport run()
     {
         readFreePageMap();
+        // Every table's pages and rows first, then the indexes against them,
+        // so a page claimed twice is reported as that rather than as an
+        // index that disagrees with the rows.
+        std::vector<std::pair<const CatalogObject*, std::vector<RowId>>> checked;
         for (const CatalogObject& object : db_.catalog().objects()) {
             if (!object.isLocalTable())
                 continue;
             try {
-                checkTable(object);
+                checked.emplace_back(&object, checkTable(object));
             } catch (const Error& error) {
                 throw Error(error.kind(), "table " + object.name + ": " + error.what());
             }
         }
         checkPagesInUseAreNotFree();
+        for (size_t i = 0; i < checked.size(); ++i) {
+            const CatalogObject& object = *checked[i].first;
+            try {
+                Table table = db_.table(object);
+                for (size_t index = 0; index < table.definition().realIndexes.size(); ++index)
+                    checkIndexPages(table, index, checked[i].second, report_.tables[i]);
+            } catch (const Error& error) {
+                throw Error(error.kind(), "table " + object.name + ": " + error.what());
+            }
+            if (onTable_)
+                onTable_(report_.tables[i]);
+        }
         return std::move(report_);
     }
 
@@ -73,7 +90,8 @@ private:
         report_.freePages = freePages_->pages().size();
     }
 
-    void checkTable(const CatalogObject& object)
+    // Returns the live rows.
+    std::vector<RowId> checkTable(const CatalogObject& object)
     {
         Table table = db_.table(object);
         const TableDefinition& definition = table.definition();
@@ -91,7 +109,8 @@ private:
             if (!owned.contains(page))
                 throw inconsistent("its free-space map names " + pageName(page) + ", which the table does not own");
 
-        for (RowId id : table.rowIds()) {
+        const std::vector<RowId> liveRows = table.rowIds();
+        for (RowId id : liveRows) {
             Row row = table.row(id);
             RowLayout layout(row.bytes(), definition);
             for (const ColumnDefinition& column : definition.columns) {
@@ -115,8 +134,36 @@ private:
         }
 
         report_.tables.push_back(check);
-        if (onTable_)
-            onTable_(check);
+        return liveRows;
+    }
+
+    void checkIndexPages(const Table& table, size_t index, const std::vector<RowId>& liveRows, TableCheck& check)
+    {
+        IndexCheck result = checkIndex(db_, table, index, liveRows);
+        const RealIndex& real = table.definition().realIndexes[index];
+        std::optional<UsageMap> map;
+        if (real.ownedPagesPointer != 0) {
+            PagePtr holder;
+            map = UsageMap::read(channel_, readRawRow(channel_, rowIdFromPointer(real.ownedPagesPointer), holder));
+        }
+        for (PageNumber page : result.pages) {
+            std::string where = "index " + result.name + ": " + pageName(page);
+            if (map && !map->contains(page))
+                throw inconsistent(where + " is not listed in the index's page map");
+            if (freePages_ && freePages_->contains(page))
+                throw inconsistent(where + " is listed as free");
+            if (dataPageOwners_.count(page))
+                throw inconsistent(where + " is also a data page of table " + dataPageOwners_[page]);
+            auto [claim, first] = indexPages_.emplace(page, table.name() + "." + result.name);
+            if (!first)
+                throw inconsistent(where + " also belongs to index " + claim->second);
+        }
+        if (!result.keysCompared)
+            report_.notes.push_back("table " + table.name() + ", index " + result.name +
+                                    ": its text sort order is not known; only its rows were compared");
+        ++check.indexes;
+        check.indexEntries += result.entries;
+        check.indexPages += result.pages.size();
     }
 
     void claimDataPage(PageNumber page, const std::string& tableName, PageNumber definitionPage)
@@ -214,6 +261,7 @@ private:
     std::optional<UsageMap> freePages_;
     std::map<PageNumber, std::string> dataPageOwners_;
     std::set<PageNumber> definitionPages_;
+    std::map<PageNumber, std::string> indexPages_;
     std::set<RowId> longValueRows_;
     std::set<PageNumber> longValuePages_;
 };

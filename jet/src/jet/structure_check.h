@@ -8,7 +8,10 @@
 //   - a table's stored row count equals its live rows;
 //   - every long value stored outside its row is well formed: each link is a
 //     live row of a long-value page, the chain ends, does not loop, no row
-//     serves two values and the lengths add up to the stated length.
+//     serves two values and the lengths add up to the stated length;
+//   - every index holds exactly the table's live rows, in order, with
+//     consistent pages and links (index_check.h); its pages are listed in
+//     its page map, belong to no other index or table and are not free.
 // The first inconsistency is thrown as Error (Corrupt, or the kind the
 // reader gave), naming the table and the page or row.
 #pragma once
@@ -28,6 +31,9 @@ struct TableCheck {
     size_t dataPages = 0;
     uint64_t rows = 0;
     uint64_t longValues = 0;  // values stored outside their row
+    size_t indexes = 0;       // physical indexes
+    uint64_t indexEntries = 0;
+    size_t indexPages = 0;
 };
 
 struct StructureReport {
@@ -44,7 +50,8 @@ struct StructureReport {
     uint64_t longValues() const;
 };
 
-// onTable, when given, hears about each table as soon as it has passed.
+// onTable, when given, hears about each table as soon as it has passed
+// (its indexes are checked after the pages of every table).
 StructureReport checkStructure(Database& db, const std::function<void(const TableCheck&)>& onTable = {});
 
 }  // namespace morvik::jet

@@ -14,6 +14,7 @@
 #include "jet/page_editor.h"
 #include "jet/page_types.h"
 #include "jet/row_layout.h"
+#include "jet/row_values.h"
 #include "jet/value_encoder.h"
 
 namespace morvik::jet {
@@ -71,12 +72,8 @@ struct TableWriter::PendingLongValue {
 
 TableWriter::TableWriter(PageTransaction& pages, const TableDefinition& table, const ObjectProperties& properties,
                          std::string tableName, double now)
-    : pages_(pages), table_(table), name_(std::move(tableName)), now_(now)
+    : pages_(pages), table_(table), name_(std::move(tableName)), now_(now), indexes_(pages, table, name_)
 {
-    if (!table.realIndexes.empty() || !table.indexes.empty())
-        throw Error(ErrorKind::Unsupported, name_ + ": " + kIndexesNotMaintained);
-    if (table.tableType != TableDefinition::kUserTable)
-        throw Error(ErrorKind::Unsupported, name_ + " is a system table; the engine does not change those");
     for (const auto& column : table.columns) {
         ColumnProperties facts = readColumnProperties(properties.column(column.name));
         required_.push_back(!isNullable(column, facts) && column.type != ColumnType::Boolean);
@@ -86,6 +83,13 @@ TableWriter::TableWriter(PageTransaction& pages, const TableDefinition& table, c
     }
     std::vector<FieldContent> empty(table.columns.size());
     smallestRow_ = encodeRow(table_, empty).size();
+}
+
+std::vector<Value> TableWriter::keyValues(const std::vector<uint8_t>& row) const
+{
+    if (indexes_.empty())
+        return {};
+    return readRowValues(pages_, table_, row, indexes_.keyColumns());
 }
 
 std::string TableWriter::where(RowId id) const
@@ -279,7 +283,11 @@ RowId TableWriter::insert(const std::vector<ColumnValue>& values)
         }
         storeValue(i, fallback, fields, longValues);
     }
-    RowId id = placeRow(finishRow(fields, longValues), 0, 0);
+    std::vector<uint8_t> row = finishRow(fields, longValues);
+    std::vector<Value> keys = keyValues(row);
+    indexes_.checkInsert(keys);
+    RowId id = placeRow(std::move(row), 0, 0);
+    indexes_.insert(id, keys);
     adjustCounters(+1, autoNumber);
     return id;
 }
@@ -287,6 +295,7 @@ RowId TableWriter::insert(const std::vector<ColumnValue>& values)
 void TableWriter::update(RowId id, const std::vector<ColumnValue>& changes)
 {
     Located row = locate(id);
+    std::vector<Value> keysBefore = keyValues(row.bytes);  // before its long values are freed
     RowLayout layout(row.bytes, table_);
     std::vector<FieldContent> fields(table_.columns.size());
     std::vector<bool> changed(table_.columns.size(), false);
@@ -316,6 +325,8 @@ void TableWriter::update(RowId id, const std::vector<ColumnValue>& changes)
         }
     }
     std::vector<uint8_t> newRow = finishRow(fields, longValues);
+    std::vector<Value> keysAfter = keyValues(newRow);
+    indexes_.checkUpdate(id, keysBefore, keysAfter);
 
     // The moved copies go; the row then lives in its own slot again if the
     // page has room, else on another page with a pointer left behind.
@@ -337,11 +348,13 @@ void TableWriter::update(RowId id, const std::vector<ColumnValue>& changes)
     }
     pages_.write(id.page, header.bytes());
     updateFreeSpaceListing(id.page, header.freeSpace());
+    indexes_.update(id, keysBefore, keysAfter);
 }
 
 void TableWriter::remove(RowId id)
 {
     Located row = locate(id);
+    indexes_.remove(id, keyValues(row.bytes));
     freeLongValues(row.bytes);
     for (RowId moved : row.moved) {
         PageEditor page(pages_.read(moved.page), moved.page);

@@ -1,7 +1,8 @@
 // Row changes of one table inside one write operation: insert, update and
 // delete, with their long values, moved rows, the table's page maps and its
-// counters (row count, next autonumber). Every change goes to the
-// operation's PageTransaction; values are checked before they are stored.
+// counters (row count, next autonumber) and its indexes (table_indexes.h).
+// Every change goes to the operation's PageTransaction; values and index
+// rules are checked before anything is stored.
 #pragma once
 
 #include <optional>
@@ -12,6 +13,7 @@
 #include "jet/properties.h"
 #include "jet/row_encoder.h"
 #include "jet/row_id.h"
+#include "jet/table_indexes.h"
 #include "jet/table_definition.h"
 #include "jet/value.h"
 
@@ -22,13 +24,10 @@ struct ColumnValue {
     Value value;
 };
 
-// The refusal for tables with indexes until index maintenance exists.
-inline constexpr const char* kIndexesNotMaintained = "this table's indexes cannot be maintained yet";
-
 class TableWriter {
 public:
-    // Throws Unsupported for tables this engine does not write (indexed
-    // tables, system tables).
+    // Throws Unsupported for tables this engine does not write: an index
+    // whose keys it cannot build (a text sort order other than General).
     TableWriter(PageTransaction& pages, const TableDefinition& table, const ObjectProperties& properties,
                 std::string tableName, double now);
 
@@ -53,6 +52,7 @@ private:
     void freeLongValues(const std::vector<uint8_t>& row);
     void adjustCounters(int rowDelta, std::optional<uint32_t> autoNumber);
     std::string where(RowId id) const;
+    std::vector<Value> keyValues(const std::vector<uint8_t>& row) const;
 
     PageTransaction& pages_;
     const TableDefinition& table_;
@@ -62,6 +62,7 @@ private:
     std::string name_;
     double now_;
     size_t smallestRow_ = 0;
+    TableIndexes indexes_;
 };
 
 }  // namespace morvik::jet
