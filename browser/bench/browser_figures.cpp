@@ -20,16 +20,21 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <functional>
+#include <vector>
 
 using namespace morvik;
 
@@ -38,6 +43,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double paintMilliseconds = 0;  // of the last measurement
+double cpuMilliseconds = 0;    // the program's own work in the last measurement, whatever else the machine runs
+
+double threadCpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 double millisecondsSince(Clock::time_point start)
 {
@@ -48,12 +61,14 @@ double millisecondsSince(Clock::time_point start)
 double millisecondsUntilPainted(Data& window, const std::function<void()>& action)
 {
     const auto start = Clock::now();
+    const double cpuStart = threadCpuMilliseconds();
     action();
     const auto painting = Clock::now();
     window.ListView1->viewport()->repaint();
     window.Label1->repaint();
     QCoreApplication::processEvents();
     paintMilliseconds = millisecondsSince(painting);
+    cpuMilliseconds = threadCpuMilliseconds() - cpuStart;
     return millisecondsSince(start);
 }
 
@@ -63,8 +78,24 @@ void measure(Data& window, const QString& what, const std::function<void()>& act
 {
     const double milliseconds = millisecondsUntilPainted(window, action);
     const QString result = shown ? shown() : QString();
-    std::printf("%-36s %8.1f ms  (painting %5.1f ms)%s\n", qPrintable(what + ":"), milliseconds, paintMilliseconds,
-                result.isEmpty() ? "" : qPrintable("  " + result));
+    std::printf("%-36s %8.1f ms  (painting %5.1f ms, CPU %6.1f ms)%s\n", qPrintable(what + ":"), milliseconds,
+                paintMilliseconds, cpuMilliseconds, result.isEmpty() ? "" : qPrintable("  " + result));
+}
+
+// Runs an action 15 times and prints the median and the fastest: a machine
+// busy with other work slows single measurements.
+void repeat(Data& window, const QString& what, const std::function<void(int)>& action)
+{
+    std::vector<double> times, paints, cpu;
+    for (int i = 0; i < 15; ++i) {
+        times.push_back(millisecondsUntilPainted(window, [&] { action(i); }));
+        paints.push_back(paintMilliseconds);
+        cpu.push_back(cpuMilliseconds);
+    }
+    for (auto* figures : {&times, &paints, &cpu})
+        std::sort(figures->begin(), figures->end());
+    std::printf("%-36s %8.1f ms  (painting %5.1f ms, CPU %6.1f ms) median; fastest %.1f ms\n", qPrintable(what + ":"),
+                times[7], paints[7], cpu[7], times[0]);
 }
 
 // The resident memory figures of /proc/self/status, in megabytes.
@@ -79,13 +110,25 @@ double statusMegabytes(const char* key)
     return 0;
 }
 
+// A left click as the window system delivers it (QTest's clicks also wait for
+// events of their own, which no user waits for).
+void click(QWidget* widget, QPoint at)
+{
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        event.setTimestamp(ulong(QDateTime::currentMSecsSinceEpoch()));
+        QApplication::sendEvent(widget, &event);
+    }
+}
+
 void clickTable(Data& window, const QString& table)
 {
     const auto found = window.List1->findItems(table, Qt::MatchExactly);
     if (found.isEmpty())
         throw std::runtime_error("no table " + table.toStdString());
     const QRect rect = window.List1->visualItemRect(found.first());
-    QTest::mouseClick(window.List1->viewport(), Qt::LeftButton, {}, rect.center());
+    click(window.List1->viewport(), rect.center());
 }
 
 void choose(Data& window, const QString& entry, const QString& typed)
@@ -189,13 +232,12 @@ int main(int argc, char** argv)
         const int last = window.HS1->maximum();
         measure(window, "page move to the last page", [&] { window.HS1->setValue(last); }, page);
         measure(window, "page move to the middle page", [&] { window.HS1->setValue(last / 2); }, page);
-        measure(window, "page move to the next page", [&] { window.HS1->setValue(last / 2 + 1); }, page);
-        measure(window, "repainting the same page", [] {});
+        repeat(window, "page moves, 15 pages in turn", [&](int i) { window.HS1->setValue(1 + i * (last - 1) / 14); });
 
         QHeaderView* header = window.ListView1->header();
         const QPoint headerPoint(header->sectionViewportPosition(1) + header->sectionSize(1) / 2, header->height() / 2);
-        measure(window, "header click (sorts the page)",
-                [&] { QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, headerPoint); });
+        repeat(window, "header clicks (each sorts the page)",
+               [&](int) { click(header->viewport(), headerPoint); });
 
         if (!filter.isEmpty()) {
             measure(window, "filter " + filter, [&] { choose(window, "..自定义", filter); }, totals);
