@@ -6,6 +6,7 @@
 #include "jet/column_facts.h"
 #include "jet/database.h"
 #include "jet/database_editor.h"
+#include "jet/index_key.h"
 
 #include <algorithm>
 #include <cctype>
@@ -99,8 +100,8 @@ std::string JetStatementSource::whyReadOnly() const
     if (!editor_)
         return "the database is open for reading only: " + readOnlyReason_;
     const jet::TableDefinition& definition = translateJetErrors([&] { return db_->table(*table_); }).definition();
-    if (!definition.indexes.empty() || !definition.realIndexes.empty())
-        return "table " + *table_ + " has indexes, which cannot be maintained yet";
+    if (const std::string reason = jet::indexKeysUnsupportedReason(definition); !reason.empty())
+        return "table " + *table_ + ": " + reason;
     return {};
 }
 

@@ -6,6 +6,9 @@
 #include "jet/column_facts.h"
 #include "jet/database.h"
 #include "jet/database_editor.h"
+#include "jet/index_key.h"
+
+#include <algorithm>
 
 namespace morvik {
 
@@ -69,9 +72,14 @@ namespace morvik {
 
 bool JetTableSource::canWrite() const
 {
+    // The engine keeps every index exact on each write; only indexes whose
+    // keys it cannot build (a text sort order it has no tables for) keep a
+    // table read-only.
     const jet::TableDefinition& definition = table_.definition();
-    return editor_ && definition.indexes.empty() && definition.realIndexes.empty() &&
-           definition.tableType == jet::TableDefinition::kUserTable;
+    const bool related = std::any_of(definition.indexes.begin(), definition.indexes.end(),
+                                     [](const jet::IndexDefinition& index) { return index.foreignKey.has_value(); });
+    return editor_ && definition.tableType == jet::TableDefinition::kUserTable && !related &&
+           jet::indexKeysUnsupportedReason(definition).empty();
 }
 
 jet::DatabaseEditor& JetTableSource::editor() const

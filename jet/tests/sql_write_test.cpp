@@ -108,8 +108,9 @@ TEST(SqlWriteTest, TablesTheEngineCannotWriteAreRefusedWhole)
     const auto before = testing::fileBytes(file);
     auto editor = DatabaseEditor::open(file);
     SqlSession session(*editor);
-    // The first row would take key 5; the second would duplicate it in the primary key.
-    EXPECT_NE(errorOf(session, "UPDATE Table2 SET id = 5").find("in index PrimaryKey"), std::string::npos);
+    // Table2's key is referenced by Table1 through a relationship that enforces integrity.
+    EXPECT_NE(errorOf(session, "UPDATE Table2 SET id = 5").find("referential integrity"), std::string::npos);
+    EXPECT_NE(errorOf(session, "DELETE FROM Table1").find("referential integrity"), std::string::npos);
     EXPECT_NE(errorOf(session, "UPDATE MSysObjects SET Name = 'x'").find("no such table"), std::string::npos);
     EXPECT_EQ(testing::fileBytes(file), before);
 }

@@ -74,6 +74,14 @@ TableWriter::TableWriter(PageTransaction& pages, const TableDefinition& table, c
                          std::string tableName, double now)
     : pages_(pages), table_(table), name_(std::move(tableName)), now_(now), indexes_(pages, table, name_)
 {
+    // A relationship that enforces referential integrity binds rows of two
+    // tables; writing either side without checking the other could leave
+    // orphans, so such tables stay read-only until those checks exist.
+    for (const auto& index : table.indexes)
+        if (index.foreignKey)
+            throw Error(ErrorKind::Unsupported, "table " + name_ + " takes part in a relationship that enforces "
+                                                "referential integrity (" + index.name +
+                                                "), which this engine cannot check yet");
     for (const auto& column : table.columns) {
         ColumnProperties facts = readColumnProperties(properties.column(column.name));
         required_.push_back(!isNullable(column, facts) && column.type != ColumnType::Boolean);
