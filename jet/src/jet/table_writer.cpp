@@ -203,18 +203,29 @@ void TableWriter::updateFreeSpaceListing(PageNumber page, size_t freeSpace)
 
 RowId TableWriter::placeRow(std::vector<uint8_t> row, uint16_t flags, PageNumber avoid)
 {
-    for (PageNumber number : usageMapPages(pages_, table_.freeSpacePages)) {
+    std::vector<PageNumber> candidates = usageMapPages(pages_, table_.freeSpacePages);
+    if (lastPlaced_ != 0)
+        candidates.insert(candidates.begin(), lastPlaced_);
+    for (PageNumber number : candidates) {
         if (number == avoid || !usageMapHas(pages_, table_.ownedPages, number))
+            continue;
+        if (auto known = tooSmallFor_.find(number); known != tooSmallFor_.end() && row.size() >= known->second)
             continue;
         Page bytes = pages_.read(number);
         if (bytes[0] != kPageTypeData)
             continue;
         PageEditor page(bytes, number);
-        if (page.owner() != table_.page || !page.fits(row.size()))
+        if (page.owner() != table_.page)
             continue;
+        if (!page.fits(row.size())) {
+            size_t& smallest = tooSmallFor_.try_emplace(number, row.size()).first->second;
+            smallest = std::min(smallest, row.size());
+            continue;
+        }
         size_t slot = page.addRow(std::move(row), flags);
         pages_.write(number, page.bytes());
         updateFreeSpaceListing(number, page.freeSpace());
+        lastPlaced_ = number;
         return RowId{number, uint16_t(slot)};
     }
     PageNumber number = allocatePage(pages_);
@@ -226,6 +237,7 @@ RowId TableWriter::placeRow(std::vector<uint8_t> row, uint16_t flags, PageNumber
         throw Error(ErrorKind::Unsupported, "the page map of table " + name_ + " cannot list page " +
                                                 std::to_string(number) + "; compact the database first");
     updateFreeSpaceListing(number, page.freeSpace());
+    lastPlaced_ = number;
     return RowId{number, uint16_t(slot)};
 }
 

@@ -5,6 +5,7 @@
 // rules are checked before anything is stored.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,6 +63,12 @@ private:
     std::string name_;
     double now_;
     size_t smallestRow_ = 0;
+    // Within one operation (a batch of inserts, say): the page that took the
+    // last row is tried first, and a page that could not take a row of some
+    // size is not read again for a row at least that big, so placing a row
+    // does not take apart every page the free-space map lists each time.
+    PageNumber lastPlaced_ = 0;
+    std::map<PageNumber, size_t> tooSmallFor_;
     TableIndexes indexes_;
 };
 
