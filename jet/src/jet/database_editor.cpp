@@ -69,15 +69,22 @@ auto DatabaseEditor::apply(std::string_view tableName, Operation operation)
     Table table = database_->table(*object);
     ObjectProperties properties = database_->properties(*object);
     PageTransaction pages(database_->channel());
-    TableWriter writer(pages, table.definition(), properties, object->name, currentJetTime());
-    auto result = operation(writer);
-    commit(pages);
-    return result;
+    try {
+        TableWriter writer(pages, table.definition(), properties, object->name, currentJetTime(),
+                           &hints_[table.definition().page]);
+        auto result = operation(writer);
+        commit(pages);
+        return result;
+    } catch (...) {
+        hints_.clear();  // they may describe pages of the undone operation
+        throw;
+    }
 }
 
 void DatabaseEditor::applyChange(const std::function<void(PageTransaction&)>& change)
 {
     checkWritable();
+    hints_.clear();
     PageTransaction pages(database_->channel());
     change(pages);
     try {

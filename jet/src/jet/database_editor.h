@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,10 @@ public:
     // together, or nothing when it throws. The catalog is read again afterwards.
     void applyChange(const std::function<void(PageTransaction&)>& change);
 
+    // For writers that commit on their own (SQL statements): what the editor
+    // learnt about where rows fit may no longer hold.
+    void forgetPlacementHints() { hints_.clear(); }
+
 private:
     DatabaseEditor(const std::filesystem::path& path, WriteHook hook);
     template <typename Operation>
@@ -66,6 +71,7 @@ private:
     std::unique_ptr<Database> database_;
     WriteHook hook_;
     bool unfinished_ = false;  // a failed write left its journal behind
+    std::map<PageNumber, PlacementHints> hints_;  // by table definition page
 };
 
 }  // namespace morvik::jet

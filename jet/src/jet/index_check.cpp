@@ -58,7 +58,7 @@ private:
             throw fail("the tree refers to " + pageName(number) + ", which is outside the file");
         if (!seen_.insert(number).second)
             throw fail(pageName(number) + " appears twice in the tree");
-        IndexPage page = decodeIndexPage(pages_.read(number), number);
+        IndexPage page = decodeIndexPage(*pages_.view(number), number);
         if (page.table != table_)
             throw fail(pageName(number) + " names the table at " + pageName(page.table));
         check_.pages.push_back(number);

@@ -161,6 +161,7 @@ Page encodeIndexPage(const IndexPage& page, uint32_t pageSize)
 {
     const size_t prefix = sharedPrefix(page.entries);
     std::vector<uint8_t> stored;
+    stored.reserve(pageSize);
     Page bytes(pageSize, 0);
     for (size_t i = 0; i < page.entries.size(); ++i) {
         appendEntry(stored, page.entries[i], i == 0 ? 0 : prefix, page.leaf);

@@ -32,18 +32,32 @@ struct IndexTree::Change {
 };
 
 IndexTree::IndexTree(PageTransaction& pages, PageNumber root, uint32_t pageMapPointer, PageNumber table,
-                     std::string name)
-    : pages_(pages), root_(root), pageMapPointer_(pageMapPointer), table_(table), name_(std::move(name))
+                     std::string name, IndexPageCache* cache)
+    : pages_(pages),
+      root_(root),
+      pageMapPointer_(pageMapPointer),
+      table_(table),
+      name_(std::move(name)),
+      ownCache_(cache ? nullptr : std::make_unique<IndexPageCache>()),
+      cache_(cache ? cache : ownCache_.get())
 {
 }
 
-IndexPage IndexTree::load(PageNumber number) const
+IndexPage& IndexTree::load(PageNumber number) const
+{
+    if (auto found = cache_->find(number); found != cache_->end())
+        return found->second;
+    IndexPage page = decode(number);
+    return cache_->emplace(number, std::move(page)).first->second;
+}
+
+IndexPage IndexTree::decode(PageNumber number) const
 {
     if (number == 0 || number >= pages_.pageCount())
         throw Error(ErrorKind::Corrupt, "index " + name_ + " refers to page " + std::to_string(number) +
                                             ", which is outside the file");
     try {
-        return decodeIndexPage(pages_.read(number), number);
+        return decodeIndexPage(*pages_.view(number), number);
     } catch (const Error& error) {
         throw Error(error.kind(), "index " + name_ + ": " + error.what());
     }
@@ -52,6 +66,9 @@ IndexPage IndexTree::load(PageNumber number) const
 void IndexTree::store(const IndexPage& page)
 {
     pages_.write(page.number, encodeIndexPage(page, pages_.pageSize()));
+    IndexPage& cached = (*cache_)[page.number];
+    if (&cached != &page)
+        cached = page;
 }
 
 size_t IndexTree::childCount(const IndexPage& page) const
@@ -97,7 +114,7 @@ void IndexTree::normaliseTail(IndexPage& page) const
 IndexEntry IndexTree::lastEntryBelow(PageNumber number) const
 {
     for (int depth = 0; depth < kMaxDepth; ++depth) {
-        IndexPage page = load(number);
+        const IndexPage& page = load(number);
         if (page.leaf) {
             if (page.entries.empty())
                 throw Error(ErrorKind::Corrupt, "index " + name_ + ": leaf page " + std::to_string(number) +
@@ -117,7 +134,7 @@ void IndexTree::walkFrom(PageNumber number, int depth, const std::function<bool(
 {
     if (depth > kMaxDepth)
         throw Error(ErrorKind::Corrupt, "index " + name_ + " is deeper than any index can be (a loop?)");
-    IndexPage page = load(number);
+    const IndexPage page = decode(number);
     if (page.leaf) {
         for (const auto& entry : page.entries)
             if (!(going = visit(entry)))
@@ -147,27 +164,27 @@ std::vector<IndexEntry> IndexTree::entries() const
 std::vector<RowId> IndexTree::rowsWithKey(std::span<const uint8_t> key) const
 {
     IndexEntry target{std::vector<uint8_t>(key.begin(), key.end()), RowId{0, 0}, 0};
-    IndexPage page = load(root_);
-    for (int depth = 0; !page.leaf; ++depth) {
+    const IndexPage* page = &load(root_);
+    for (int depth = 0; !page->leaf; ++depth) {
         if (depth > kMaxDepth)
             throw Error(ErrorKind::Corrupt, "index " + name_ + " is deeper than any index can be (a loop?)");
-        page = load(childPage(page, childFor(page, target)));
+        page = &load(childPage(*page, childFor(*page, target)));
     }
     std::vector<RowId> rows;
-    auto at = std::lower_bound(page.entries.begin(), page.entries.end(), target, entryLess);
+    auto at = std::lower_bound(page->entries.begin(), page->entries.end(), target, entryLess);
     // Equal keys may go on over the following leaves.
     for (PageNumber hops = 0;; ++hops) {
-        for (; at != page.entries.end(); ++at) {
+        for (; at != page->entries.end(); ++at) {
             if (compareIndexKeys(at->key, key) != 0)
                 return rows;
             rows.push_back(at->row);
         }
-        if (page.next == 0)
+        if (page->next == 0)
             return rows;
         if (hops > pages_.pageCount())
             throw Error(ErrorKind::Corrupt, "index " + name_ + ": its leaf pages link in a loop");
-        page = load(page.next);
-        at = page.entries.begin();
+        page = &load(page->next);
+        at = page->entries.begin();
     }
 }
 
@@ -185,20 +202,23 @@ PageNumber IndexTree::newPage()
     return number;
 }
 
+// `page` may be the cached page itself, which goes with it.
 void IndexTree::freePage(const IndexPage& page)
 {
-    if (page.previous != 0)
-        setNeighbour(page.previous, false, page.next);
-    if (page.next != 0)
-        setNeighbour(page.next, true, page.previous);
-    releasePage(pages_, page.number);
+    const PageNumber number = page.number, previousPage = page.previous, nextPage = page.next;
+    if (previousPage != 0)
+        setNeighbour(previousPage, false, nextPage);
+    if (nextPage != 0)
+        setNeighbour(nextPage, true, previousPage);
+    releasePage(pages_, number);
     if (pageMapPointer_ != 0)
-        setUsageMapBit(pages_, rowIdFromPointer(pageMapPointer_), page.number, false);
+        setUsageMapBit(pages_, rowIdFromPointer(pageMapPointer_), number, false);
+    cache_->erase(number);
 }
 
 void IndexTree::setNeighbour(PageNumber number, bool previous, PageNumber value)
 {
-    IndexPage page = load(number);
+    IndexPage& page = load(number);
     (previous ? page.previous : page.next) = value;
     store(page);
 }
@@ -236,7 +256,7 @@ IndexEntry IndexTree::split(IndexPage& page)
         // Intermediate pages link only to neighbours under the same parent.
         PageNumber lastChild = childPage(fresh, childCount(fresh) - 1);
         PageNumber firstChild = childPage(page, 0);
-        IndexPage last = load(lastChild);
+        IndexPage& last = load(lastChild);
         if (!last.leaf) {
             last.next = 0;
             store(last);
@@ -251,7 +271,7 @@ IndexEntry IndexTree::split(IndexPage& page)
 
 IndexTree::Change IndexTree::insertInto(PageNumber number, const IndexEntry& entry, bool root)
 {
-    IndexPage page = load(number);
+    IndexPage& page = load(number);
     Change change;
     if (page.leaf) {
         auto at = std::lower_bound(page.entries.begin(), page.entries.end(), entry, entryLess);
@@ -308,7 +328,7 @@ void IndexTree::insert(const IndexEntry& entry)
 
 IndexTree::Change IndexTree::removeFrom(PageNumber number, const IndexEntry& entry, bool root)
 {
-    IndexPage page = load(number);
+    IndexPage& page = load(number);
     Change change;
     if (page.leaf) {
         auto at = std::lower_bound(page.entries.begin(), page.entries.end(), entry, entryLess);

@@ -15,10 +15,18 @@
 // (the free-page map) and unlinks it; the root of an emptied index becomes an
 // empty leaf. New pages come from the allocator and are listed in the
 // index's page map; freed ones are taken off it.
+//
+// Decoded pages are kept for the life of the tree's page cache (see
+// IndexPageCache), so a batch of writes decodes each page it touches once;
+// every change is still encoded into the transaction at once, so the
+// transaction's pages are always current and the cache may be dropped
+// between calls.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <unordered_map>
 #include <span>
 #include <string>
 #include <vector>
@@ -29,11 +37,18 @@
 
 namespace morvik::jet {
 
+// Decoded index pages of one write operation, shared by the trees of its
+// indexes (page numbers do not repeat across indexes). Only valid while the
+// transaction it was filled from lives; clear it whenever no tree call runs.
+using IndexPageCache = std::unordered_map<PageNumber, IndexPage>;
+
 class IndexTree {
 public:
     // pageMap: the index's map of its pages (0 when it has none); table: the
-    // table definition's first page, written into new pages.
-    IndexTree(PageTransaction& pages, PageNumber root, uint32_t pageMapPointer, PageNumber table, std::string name);
+    // table definition's first page, written into new pages. Without a
+    // cache, the tree keeps its own.
+    IndexTree(PageTransaction& pages, PageNumber root, uint32_t pageMapPointer, PageNumber table, std::string name,
+              IndexPageCache* cache = nullptr);
 
     // Every entry in index order, by walking the tree (not the leaf links).
     std::vector<IndexEntry> entries() const;
@@ -52,7 +67,10 @@ public:
 private:
     struct Change;
 
-    IndexPage load(PageNumber number) const;
+    // The decoded page, kept in the cache: change it in place, then store it.
+    IndexPage& load(PageNumber number) const;
+    // Decoded without keeping it, for walks over the whole index.
+    IndexPage decode(PageNumber number) const;
     void store(const IndexPage& page);
     size_t childCount(const IndexPage& page) const;
     size_t childFor(const IndexPage& page, const IndexEntry& target) const;
@@ -73,6 +91,8 @@ private:
     uint32_t pageMapPointer_;
     PageNumber table_;
     std::string name_;
+    std::unique_ptr<IndexPageCache> ownCache_;
+    IndexPageCache* cache_;
 };
 
 }  // namespace morvik::jet

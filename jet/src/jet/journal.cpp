@@ -191,7 +191,7 @@ void commitPages(const std::filesystem::path& database, PageChannel& channel, co
         size_t index = 0;
         for (const auto& [number, page] : pages.changes()) {
             step(WriteStep::PageWrite, index++);
-            channel.writePage(number, page);
+            channel.writePage(number, *page);
         }
         step(WriteStep::FileSync, 0);
         channel.sync();

@@ -43,7 +43,7 @@ std::vector<uint8_t> deleteRow(PageTransaction& pages, uint32_t pointer)
     RowId id = rowIdFromPointer(pointer);
     if (id.page == 0 || id.page >= pages.pageCount())
         throw Error(ErrorKind::Corrupt, "a long value points outside the file (row " + id.toString() + ")");
-    PageEditor page(pages.read(id.page), id.page);
+    PageEditor page(*pages.view(id.page), id.page);
     if (page.owner() != kLongValueOwner || id.slot >= page.rowCount() ||
         (page.flags(id.slot) & DataPage::kDeletedFlag))
         throw Error(ErrorKind::Corrupt, "a long value points to row " + id.toString() + ", which is not a long-value row");

@@ -40,7 +40,8 @@ struct BitPlace {
 
 std::optional<BitPlace> findBit(const PageTransaction& pages, RowId mapRow, PageNumber target)
 {
-    Page holder = pages.read(mapRow.page);
+    const PagePtr holderPage = pages.view(mapRow.page);
+    const Page& holder = *holderPage;
     RowPlace row = locateRow(holder, mapRow);
     ByteReader map(std::span<const uint8_t>(holder).subspan(row.start, row.end - row.start), "usage map");
     if (row.end - row.start < kInlineBitmapOffset)
@@ -62,7 +63,7 @@ std::optional<BitPlace> findBit(const PageTransaction& pages, RowId mapRow, Page
         PageNumber mapPage = map.u32(1 + pointer * 4);
         if (mapPage == 0 || mapPage >= pages.pageCount())
             return std::nullopt;
-        if (pages.read(mapPage)[0] != kPageTypeUsageMap)
+        if ((*pages.view(mapPage))[0] != kPageTypeUsageMap)
             throw Error(ErrorKind::Corrupt, "usage map points to page " + std::to_string(mapPage) +
                                                 ", which is not a usage-map page");
         size_t index = target % perPage;
@@ -188,7 +189,7 @@ bool setUsageMapBit(PageTransaction& pages, RowId mapRow, PageNumber target, boo
 bool usageMapHas(const PageTransaction& pages, RowId mapRow, PageNumber target)
 {
     auto place = findBit(pages, mapRow, target);
-    return place && (pages.read(place->page)[place->byte] >> place->bit & 1);
+    return place && ((*pages.view(place->page))[place->byte] >> place->bit & 1);
 }
 
 PageNumber allocatePage(PageTransaction& pages)
@@ -208,7 +209,8 @@ PageNumber allocatePage(PageTransaction& pages)
                 }
         return std::nullopt;
     };
-    Page holder = pages.read(kFreePageMapRow.page);
+    const PagePtr holderPage = pages.view(kFreePageMapRow.page);
+    const Page& holder = *holderPage;
     RowPlace row = locateRow(holder, kFreePageMapRow);
     std::span<const uint8_t> map = std::span<const uint8_t>(holder).subspan(row.start, row.end - row.start);
     if (map.size() < kInlineBitmapOffset)
@@ -223,8 +225,8 @@ PageNumber allocatePage(PageTransaction& pages)
             PageNumber mapPage = reader.u32(1 + i * 4);
             if (mapPage == 0 || mapPage >= count)
                 continue;
-            Page bitmap = pages.read(mapPage);
-            found = firstSet(std::span<const uint8_t>(bitmap).subspan(kMapPageBitmapOffset), i * perPage);
+            const PagePtr bitmap = pages.view(mapPage);
+            found = firstSet(std::span<const uint8_t>(*bitmap).subspan(kMapPageBitmapOffset), i * perPage);
         }
     }
     if (found) {
@@ -249,7 +251,8 @@ namespace morvik::jet {
 
 std::vector<PageNumber> usageMapPages(const PageTransaction& pages, RowId mapRow)
 {
-    Page holder = pages.read(mapRow.page);
+    const PagePtr holderPage = pages.view(mapRow.page);
+    const Page& holder = *holderPage;
     RowPlace row = locateRow(holder, mapRow);
     std::span<const uint8_t> map = std::span(holder).subspan(row.start, row.end - row.start);
     std::vector<PageNumber> result;
@@ -270,8 +273,8 @@ std::vector<PageNumber> usageMapPages(const PageTransaction& pages, RowId mapRow
             PageNumber mapPage = reader.u32(1 + i * 4);
             if (mapPage == 0 || mapPage >= pages.pageCount())
                 continue;
-            Page bitmapPage = pages.read(mapPage);
-            addBits(std::span(bitmapPage).subspan(kMapPageBitmapOffset), i * perPage);
+            const PagePtr bitmapPage = pages.view(mapPage);
+            addBits(std::span<const uint8_t>(*bitmapPage).subspan(kMapPageBitmapOffset), i * perPage);
         }
     } else {
         throw Error(ErrorKind::Corrupt, "unknown usage map type " + std::to_string(map[0]));

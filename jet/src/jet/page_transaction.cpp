@@ -13,9 +13,14 @@ PageTransaction::PageTransaction(PageChannel& channel)
 
 Page PageTransaction::read(PageNumber number) const
 {
+    return *view(number);
+}
+
+PagePtr PageTransaction::view(PageNumber number) const
+{
     if (auto changed = changes_.find(number); changed != changes_.end())
         return changed->second;
-    return *channel_->readPage(number);
+    return channel_->readPage(number);
 }
 
 void PageTransaction::write(PageNumber number, Page page)
@@ -24,7 +29,7 @@ void PageTransaction::write(PageNumber number, Page page)
         throw Error(ErrorKind::Corrupt, "a page write must be exactly one page long");
     if (number >= pageCount_)
         throw Error(ErrorKind::Corrupt, "page " + std::to_string(number) + " lies past the end of the file");
-    changes_[number] = std::move(page);
+    changes_[number] = std::make_shared<const Page>(std::move(page));
 }
 
 PageNumber PageTransaction::append(Page page)

@@ -19,18 +19,22 @@ public:
     PageNumber pageCount() const { return pageCount_; }
     PageNumber originalPageCount() const { return originalPageCount_; }
 
+    // A copy to change and write back.
     Page read(PageNumber number) const;
+    // The page as it stands, without copying it; the bytes never change
+    // (a later write replaces the page instead).
+    PagePtr view(PageNumber number) const;
     void write(PageNumber number, Page page);
     // A new page at the end of the file.
     PageNumber append(Page page);
 
-    const std::map<PageNumber, Page>& changes() const { return changes_; }
+    const std::map<PageNumber, PagePtr>& changes() const { return changes_; }
 
 private:
     PageChannel* channel_;
     PageNumber originalPageCount_;
     PageNumber pageCount_;
-    std::map<PageNumber, Page> changes_;
+    std::map<PageNumber, PagePtr> changes_;
 };
 
 }  // namespace morvik::jet

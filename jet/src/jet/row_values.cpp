@@ -19,7 +19,7 @@ std::vector<uint8_t> longValueRowBytes(const PageTransaction& pages, RowId id)
     if (id.page == 0 || id.page >= pages.pageCount())
         throw Error(ErrorKind::Corrupt, "a long value points to page " + std::to_string(id.page) +
                                             ", which is outside the file");
-    DataPage page(std::make_shared<Page>(pages.read(id.page)), id.page);
+    DataPage page(pages.view(id.page), id.page);
     RowSlot slot = page.slot(id.slot);
     if (slot.deleted)
         throw Error(ErrorKind::Corrupt, "a long value points to the deleted row " + id.toString());

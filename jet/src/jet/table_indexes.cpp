@@ -14,6 +14,9 @@ constexpr size_t kRealIndexBlockOffset = 63;
 constexpr size_t kRealIndexEntrySize = 12;
 constexpr size_t kUniqueKeyCountOffset = 4;
 
+// Decoded pages kept at most between rows (each a few kilobytes decoded).
+constexpr size_t kCachedIndexPages = 4096;
+
 }  // namespace
 
 TableIndexes::TableIndexes(PageTransaction& pages, const TableDefinition& table, std::string tableName)
@@ -65,8 +68,11 @@ std::optional<std::vector<uint8_t>> TableIndexes::keyFor(const Index& index, con
 
 IndexTree TableIndexes::tree(const Index& index) const
 {
+    // No tree call is under way here, so no page of the cache is in use.
+    if (cache_.size() > kCachedIndexPages)
+        cache_.clear();
     return IndexTree(pages_, index.real->rootPage, index.real->ownedPagesPointer, table_.page,
-                     index.name + " of table " + tableName_);
+                     index.name + " of table " + tableName_, &cache_);
 }
 
 void TableIndexes::checkKey(const Index& index, const std::vector<Value>& row, const std::vector<uint8_t>& key,

@@ -64,6 +64,8 @@ private:
     std::string tableName_;
     std::vector<Index> indexes_;
     std::vector<bool> keyColumns_;
+    // Decoded index pages of this operation, kept between rows of a batch.
+    mutable IndexPageCache cache_;
 };
 
 }  // namespace morvik::jet

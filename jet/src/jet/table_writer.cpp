@@ -71,9 +71,15 @@ struct TableWriter::PendingLongValue {
 };
 
 TableWriter::TableWriter(PageTransaction& pages, const TableDefinition& table, const ObjectProperties& properties,
-                         std::string tableName, double now)
-    : pages_(pages), table_(table), name_(std::move(tableName)), now_(now), indexes_(pages, table, name_)
+                         std::string tableName, double now, PlacementHints* hints)
+    : pages_(pages),
+      table_(table),
+      name_(std::move(tableName)),
+      now_(now),
+      hints_(hints ? *hints : ownHints_),
+      indexes_(pages, table, name_)
 {
+    hints_.lastPlaced = 0;
     // A relationship that enforces referential integrity binds rows of two
     // tables; writing either side without checking the other could leave
     // orphans, so such tables stay read-only until those checks exist.
@@ -119,8 +125,8 @@ TableWriter::Located TableWriter::locate(RowId id) const
     auto open = [&](RowId at, bool moved) {
         if (at.page == 0 || at.page >= pages_.pageCount())
             throw Error(ErrorKind::NotFound, where(id) + " is not on one of the table's pages");
-        PageEditor page(pages_.read(at.page), at.page);
-        if (pages_.read(at.page)[0] != kPageTypeData || page.owner() != table_.page)
+        PageEditor page(*pages_.view(at.page), at.page);
+        if ((*pages_.view(at.page))[0] != kPageTypeData || page.owner() != table_.page)
             throw Error(moved ? ErrorKind::Corrupt : ErrorKind::NotFound,
                         where(id) + (moved ? " was moved to a page of another table" : " is not on one of the table's pages"));
         if (at.slot >= page.rowCount())
@@ -199,35 +205,50 @@ void TableWriter::updateFreeSpaceListing(PageNumber page, size_t freeSpace)
     bool listed = freeSpace >= smallestRow_ + 2;
     if (usageMapHas(pages_, table_.freeSpacePages, page) != listed)
         setUsageMapBit(pages_, table_.freeSpacePages, page, listed);
+    hints_.setListed(page, listed);
+}
+
+// Takes the row when the page is one of the table's data pages with room
+// for it; remembers a page too full for it.
+std::optional<RowId> TableWriter::placeOn(PageNumber number, std::vector<uint8_t>& row, uint16_t flags)
+{
+    if (hints_.knownTooFullFor(number, row.size()))
+        return std::nullopt;
+    auto notOurs = [&] {
+        hints_.forget(number);
+        return std::nullopt;
+    };
+    if (number >= pages_.pageCount() || !usageMapHas(pages_, table_.ownedPages, number))
+        return notOurs();
+    const PagePtr bytes = pages_.view(number);
+    if ((*bytes)[0] != kPageTypeData)
+        return notOurs();
+    PageEditor page(*bytes, number);
+    if (page.owner() != table_.page)
+        return notOurs();
+    if (!page.fits(row.size())) {
+        hints_.tooFullFor(number, row.size());
+        return std::nullopt;
+    }
+    size_t slot = page.addRow(std::move(row), flags);
+    pages_.write(number, page.bytes());
+    updateFreeSpaceListing(number, page.freeSpace());
+    hints_.lastPlaced = number;
+    return RowId{number, uint16_t(slot)};
 }
 
 RowId TableWriter::placeRow(std::vector<uint8_t> row, uint16_t flags, PageNumber avoid)
 {
-    std::vector<PageNumber> candidates = usageMapPages(pages_, table_.freeSpacePages);
-    if (lastPlaced_ != 0)
-        candidates.insert(candidates.begin(), lastPlaced_);
-    for (PageNumber number : candidates) {
-        if (number == avoid || !usageMapHas(pages_, table_.ownedPages, number))
-            continue;
-        if (auto known = tooSmallFor_.find(number); known != tooSmallFor_.end() && row.size() >= known->second)
-            continue;
-        Page bytes = pages_.read(number);
-        if (bytes[0] != kPageTypeData)
-            continue;
-        PageEditor page(bytes, number);
-        if (page.owner() != table_.page)
-            continue;
-        if (!page.fits(row.size())) {
-            size_t& smallest = tooSmallFor_.try_emplace(number, row.size()).first->second;
-            smallest = std::min(smallest, row.size());
-            continue;
-        }
-        size_t slot = page.addRow(std::move(row), flags);
-        pages_.write(number, page.bytes());
-        updateFreeSpaceListing(number, page.freeSpace());
-        lastPlaced_ = number;
-        return RowId{number, uint16_t(slot)};
-    }
+    if (hints_.lastPlaced != 0 && hints_.lastPlaced != avoid)
+        if (auto placed = placeOn(hints_.lastPlaced, row, flags))
+            return *placed;
+    if (!hints_.loaded())
+        hints_.load(usageMapPages(pages_, table_.freeSpacePages));
+    // Each page offered is either taken, found too full (not offered again
+    // for this size) or forgotten, so this ends.
+    while (auto number = hints_.candidate(row.size(), avoid))
+        if (auto placed = placeOn(*number, row, flags))
+            return *placed;
     PageNumber number = allocatePage(pages_);
     PageEditor page(pages_.pageSize(), table_.page);
     size_t slot = page.addRow(std::move(row), flags);
@@ -236,8 +257,9 @@ RowId TableWriter::placeRow(std::vector<uint8_t> row, uint16_t flags, PageNumber
         !setUsageMapBit(pages_, table_.freeSpacePages, number, false))
         throw Error(ErrorKind::Unsupported, "the page map of table " + name_ + " cannot list page " +
                                                 std::to_string(number) + "; compact the database first");
+    hints_.forget(number);  // a new page: what was known of the number is past
     updateFreeSpaceListing(number, page.freeSpace());
-    lastPlaced_ = number;
+    hints_.lastPlaced = number;
     return RowId{number, uint16_t(slot)};
 }
 
@@ -281,7 +303,7 @@ RowId TableWriter::insert(const std::vector<ColumnValue>& values)
                 storeValue(i, randomGuid(), fields, longValues);
             } else {
                 // The definition keeps the last number handed out.
-                uint32_t last = autoNumber.value_or(readU32(pages_.read(table_.page), kAutoNumberOffset));
+                uint32_t last = autoNumber.value_or(readU32(*pages_.view(table_.page), kAutoNumberOffset));
                 autoNumber = last + 1;
                 storeValue(i, Value(int32_t(*autoNumber)), fields, longValues);
             }
@@ -351,19 +373,21 @@ void TableWriter::update(RowId id, const std::vector<ColumnValue>& changes)
     // The moved copies go; the row then lives in its own slot again if the
     // page has room, else on another page with a pointer left behind.
     for (RowId moved : row.moved) {
-        PageEditor page(pages_.read(moved.page), moved.page);
+        PageEditor page(*pages_.view(moved.page), moved.page);
         page.deleteRow(moved.slot);
         pages_.write(moved.page, page.bytes());
+        hints_.spaceFreedOn(moved.page);
         updateFreeSpaceListing(moved.page, page.freeSpace());
     }
-    PageEditor header(pages_.read(id.page), id.page);
+    hints_.spaceFreedOn(id.page);  // the row may shrink or move away
+    PageEditor header(*pages_.view(id.page), id.page);
     if (header.fitsReplacing(id.slot, newRow.size())) {
         header.setRow(id.slot, std::move(newRow), 0);
     } else {
         if (!header.fitsReplacing(id.slot, 4))
             throw Error(ErrorKind::Unsupported, where(id) + " has no room for a moved-row pointer");
         RowId target = placeRow(std::move(newRow), DataPage::kDeletedFlag, id.page);
-        header = PageEditor(pages_.read(id.page), id.page);
+        header = PageEditor(*pages_.view(id.page), id.page);
         header.setRow(id.slot, pointerBytes(target), DataPage::kOverflowFlag);
     }
     pages_.write(id.page, header.bytes());
@@ -377,12 +401,14 @@ void TableWriter::remove(RowId id)
     indexes_.remove(id, keyValues(row.bytes));
     freeLongValues(row.bytes);
     for (RowId moved : row.moved) {
-        PageEditor page(pages_.read(moved.page), moved.page);
+        PageEditor page(*pages_.view(moved.page), moved.page);
         page.deleteRow(moved.slot);
         pages_.write(moved.page, page.bytes());
+        hints_.spaceFreedOn(moved.page);
         updateFreeSpaceListing(moved.page, page.freeSpace());
     }
-    PageEditor header(pages_.read(id.page), id.page);
+    hints_.spaceFreedOn(id.page);
+    PageEditor header(*pages_.view(id.page), id.page);
     header.deleteRow(id.slot);
     pages_.write(id.page, header.bytes());
     updateFreeSpaceListing(id.page, header.freeSpace());

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "jet/page_transaction.h"
+#include "jet/placement_hints.h"
 #include "jet/properties.h"
 #include "jet/row_encoder.h"
 #include "jet/row_id.h"
@@ -29,8 +30,10 @@ class TableWriter {
 public:
     // Throws Unsupported for tables this engine does not write: an index
     // whose keys it cannot build (a text sort order other than General).
+    // hints: what earlier operations learnt about the table's pages
+    // (placement_hints.h); without them the writer starts afresh.
     TableWriter(PageTransaction& pages, const TableDefinition& table, const ObjectProperties& properties,
-                std::string tableName, double now);
+                std::string tableName, double now, PlacementHints* hints = nullptr);
 
     // Columns left out take their default value (or null); autonumber
     // columns take the table's next number and may not be given.
@@ -49,6 +52,7 @@ private:
                     std::vector<PendingLongValue>& longValues) const;
     std::vector<uint8_t> finishRow(std::vector<FieldContent>& fields, std::vector<PendingLongValue>& longValues);
     RowId placeRow(std::vector<uint8_t> row, uint16_t flags, PageNumber avoid);
+    std::optional<RowId> placeOn(PageNumber number, std::vector<uint8_t>& row, uint16_t flags);
     void updateFreeSpaceListing(PageNumber page, size_t freeSpace);
     void freeLongValues(const std::vector<uint8_t>& row);
     void adjustCounters(int rowDelta, std::optional<uint32_t> autoNumber);
@@ -63,12 +67,12 @@ private:
     std::string name_;
     double now_;
     size_t smallestRow_ = 0;
-    // Within one operation (a batch of inserts, say): the page that took the
-    // last row is tried first, and a page that could not take a row of some
-    // size is not read again for a row at least that big, so placing a row
-    // does not take apart every page the free-space map lists each time.
-    PageNumber lastPlaced_ = 0;
-    std::map<PageNumber, size_t> tooSmallFor_;
+    // The page that took the last row is tried first, and a page that could
+    // not take a row of some size is not read again for a row at least that
+    // big, so placing a row does not take apart every page the free-space
+    // map lists each time.
+    PlacementHints ownHints_;
+    PlacementHints& hints_;
     TableIndexes indexes_;
 };
 

@@ -55,6 +55,7 @@ void StatementWrites::commit()
     if (pages_.changes().empty())
         return;
     Database& db = editor_.database();
+    editor_.forgetPlacementHints();
     std::error_code error;
     if (std::filesystem::exists(journalPath(editor_.path()), error))
         throw Error(ErrorKind::Io, "an earlier write to " + editor_.path().string() +
