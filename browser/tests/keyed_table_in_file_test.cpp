@@ -1,0 +1,87 @@
+// Edits through the grid on an Access-made table with a primary key and a
+// second index (testV2000.mdb's Table1: key A, index on B): every write keeps
+// both indexes exact (the structure check in readBack walks them), and a
+// value that would repeat the key is refused with the file unchanged.
+#include "main_window_fixture.h"
+#include "written_file.h"
+
+#include <QMenu>
+
+using namespace morvik;
+using namespace morvik::testing;
+
+namespace {
+
+class KeyedTableInFile : public MainWindowFixture {
+protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        openCopy("testV2000.mdb");
+        selectTable("Table1");
+        ASSERT_EQ(grid().ListItems().Count(), 2);
+        before = readBack(file, "Table1");
+        ASSERT_EQ(before.size(), 2);
+    }
+
+    QList<Record> before;
+};
+
+}  // namespace
+
+TEST_F(KeyedTableInFile, KeyAndIndexedCellsAreWrittenWithTheirIndexes)
+{
+    renameRow(1, "zz key");  // the key: the first column is edited as the row's label
+    editCell(0, 1, "new B");  // the indexed column
+    clickCell(1, 2);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    QList<Record> expected = before;
+    expected[1].insert("A", "zz key");
+    expected[0].insert("B", "new B");
+    EXPECT_EQ(readBack(file, "Table1"), expected);
+}
+
+TEST_F(KeyedTableInFile, ARepeatedKeyIsRefusedAndNeverStoredLater)
+{
+    const QByteArray unchanged = fileBytes(file);
+    // Keys compare without case, as the database's sort order does.
+    renameRow(1, "ABCDEFG");
+    EXPECT_EQ(messages, QStringList{"数据保存错误！"});
+    EXPECT_EQ(fileBytes(file), unchanged);
+    messages.clear();
+    editCell(1, 3, "7");
+    clickCell(0, 2);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    QList<Record> expected = before;
+    expected[1].insert("D", 7.0);
+    EXPECT_EQ(readBack(file, "Table1"), expected);
+}
+
+TEST_F(KeyedTableInFile, RowsAddedAndDeletedKeepTheIndexes)
+{
+    window->addh->trigger();
+    renameRow(2, "added key");
+    editCell(2, 1, "added B");
+    clickCell(0, 1);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    QList<Record> expected = before;
+    // The number columns take their default value, 0, as Access set them.
+    expected << Record{{"A", "added key"}, {"B", "added B"}, {"C", 0.0}, {"D", 0.0}, {"E", 0.0},
+                       {"F", 0.0},         {"H", 0.0},       {"I", 0.0}};
+    EXPECT_EQ(readBack(file, "Table1"), expected);
+
+    clickCell(0, 1, Qt::RightButton);
+    ASSERT_TRUE(window->editmenu->isVisible());
+    window->delh->trigger();
+    window->editmenu->hide();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    expected.removeFirst();
+    EXPECT_EQ(readBack(file, "Table1"), expected);
+
+    // A second row with the key just added is refused.
+    window->addh->trigger();
+    renameRow(2, "ADDED KEY");
+    clickCell(0, 1);
+    EXPECT_EQ(messages, QStringList{"数据添加错误！"});
+    EXPECT_EQ(readBack(file, "Table1"), expected);
+}
