@@ -1,5 +1,6 @@
 // Times single writes on a large orders table (made by generate_orders):
-// changing one cell, adding one row and deleting one row, each its own
+// changing one cell (a column without an index, then the indexed customer
+// name), adding one row and deleting one row, each its own
 // journaled operation as the editor commits them. Prints the median and the
 // worst time of each. The file is changed: run it on a copy.
 //
@@ -51,15 +52,19 @@ int main(int argc, char** argv)
             operation();
             return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         };
-        std::vector<double> updates, inserts, deletes;
+        std::vector<double> updates, keyUpdates, inserts, deletes;
         for (size_t i = 0; i < samples; ++i) {
             updates.push_back(time([&] {
                 editor->update(bench::kOrdersTable, ids[i], {{"数量", int16_t(i % 100)}});
+            }));
+            keyUpdates.push_back(time([&] {
+                editor->update(bench::kOrdersTable, ids[i], {{"客户", "改名客户 " + std::to_string(i)}});
             }));
             inserts.push_back(time([&] { editor->insert(bench::kOrdersTable, bench::orderRow(10'000'000 + i)); }));
             deletes.push_back(time([&] { editor->remove(bench::kOrdersTable, ids[samples + i]); }));
         }
         report("update one cell", updates);
+        report("update indexed cell", keyUpdates);
         report("insert one row", inserts);
         report("delete one row", deletes);
         rusage usage{};
