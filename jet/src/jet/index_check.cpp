@@ -151,7 +151,11 @@ std::string realIndexName(const TableDefinition& table, size_t realIndex)
     for (const auto& logical : table.indexes)
         if (logical.realIndex == realIndex && (!chosen || (chosen->foreignKey && !logical.foreignKey)))
             chosen = &logical;
-    return chosen ? chosen->name : "#" + std::to_string(realIndex);
+    if (chosen)
+        return chosen->name;
+    std::string numbered = std::to_string(realIndex);
+    numbered.insert(numbered.begin(), '#');
+    return numbered;
 }
 
 IndexCheck checkIndex(Database& db, const Table& table, size_t realIndex, const std::vector<RowId>& liveRows)

@@ -64,7 +64,8 @@ std::vector<uint8_t> writeLongValue(PageTransaction& pages, std::span<const uint
     uint32_t length = uint32_t(data.size());
     if (allowInline && data.size() <= kMaxInlineLongValue) {
         putU32(field, 0, length | (uint32_t(kInlineFlag) << 24));
-        field.insert(field.end(), data.begin(), data.end());
+        field.resize(kLongValueHeaderSize + data.size());
+        std::copy(data.begin(), data.end(), field.begin() + long(kLongValueHeaderSize));
         return field;
     }
     if (data.size() <= kMaxLongValueRow) {

@@ -25,9 +25,11 @@ std::string withPoint(std::string digits, unsigned scale, bool negative)
     if (scale > 0) {
         if (digits.size() <= scale)
             digits.insert(0, scale + 1 - digits.size(), '0');
-        digits.insert(digits.size() - scale, ".");
+        digits.insert(digits.begin() + long(digits.size() - scale), '.');
     }
-    return negative ? "-" + digits : digits;
+    if (negative)
+        digits.insert(digits.begin(), '-');
+    return digits;
 }
 
 // Days since 1970-01-01 to a civil date (proleptic Gregorian).
