@@ -19,11 +19,27 @@
 
 namespace {
 
-void report(const char* what, std::vector<double> milliseconds)
+double cpuMilliseconds()
 {
-    std::sort(milliseconds.begin(), milliseconds.end());
-    std::printf("%-22s median %8.2f ms   worst %8.2f ms   (%zu runs)\n", what,
-                milliseconds[milliseconds.size() / 2], milliseconds.back(), milliseconds.size());
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3);
+}
+
+struct Timing {
+    std::vector<double> wall, cpu;
+};
+
+// Wall time includes the syncs of the journal and the file; CPU time shows
+// what the engine itself spends.
+void report(const char* what, Timing timing)
+{
+    std::sort(timing.wall.begin(), timing.wall.end());
+    std::sort(timing.cpu.begin(), timing.cpu.end());
+    std::printf("%-22s median %8.2f ms   worst %8.2f ms   CPU median %6.2f ms   (%zu runs)\n", what,
+                timing.wall[timing.wall.size() / 2], timing.wall.back(), timing.cpu[timing.cpu.size() / 2],
+                timing.wall.size());
 }
 
 }  // namespace
@@ -47,21 +63,21 @@ int main(int argc, char** argv)
         std::mt19937_64 random(42);
         std::shuffle(ids.begin(), ids.end(), random);
         using Clock = std::chrono::steady_clock;
-        auto time = [](auto&& operation) {
-            auto start = Clock::now();
+        auto time = [](Timing& timing, auto&& operation) {
+            const auto start = Clock::now();
+            const double cpu = cpuMilliseconds();
             operation();
-            return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            timing.cpu.push_back(cpuMilliseconds() - cpu);
+            timing.wall.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         };
-        std::vector<double> updates, keyUpdates, inserts, deletes;
+        Timing updates, keyUpdates, inserts, deletes;
         for (size_t i = 0; i < samples; ++i) {
-            updates.push_back(time([&] {
-                editor->update(bench::kOrdersTable, ids[i], {{"数量", int16_t(i % 100)}});
-            }));
-            keyUpdates.push_back(time([&] {
+            time(updates, [&] { editor->update(bench::kOrdersTable, ids[i], {{"数量", int16_t(i % 100)}}); });
+            time(keyUpdates, [&] {
                 editor->update(bench::kOrdersTable, ids[i], {{"客户", "改名客户 " + std::to_string(i)}});
-            }));
-            inserts.push_back(time([&] { editor->insert(bench::kOrdersTable, bench::orderRow(10'000'000 + i)); }));
-            deletes.push_back(time([&] { editor->remove(bench::kOrdersTable, ids[samples + i]); }));
+            });
+            time(inserts, [&] { editor->insert(bench::kOrdersTable, bench::orderRow(10'000'000 + i)); });
+            time(deletes, [&] { editor->remove(bench::kOrdersTable, ids[samples + i]); });
         }
         report("update one cell", updates);
         report("update indexed cell", keyUpdates);
