@@ -6,32 +6,15 @@
 #include "jet/byte_reader.h"
 #include "jet/error.h"
 #include "jet/page_types.h"
+#include "jet/table_definition_layout.h"
 #include "jet/text_codec.h"
 
 namespace morvik::jet {
 
 namespace {
 
-constexpr size_t kNextPageOffset = 4;
-constexpr size_t kDefinitionLengthOffset = 8;
-constexpr size_t kContinuationHeader = 8;
-constexpr size_t kRowCountOffset = 16;
-constexpr size_t kAutoNumberOffset = 20;
-constexpr size_t kTableTypeOffset = 40;
-constexpr size_t kMaxColumnsOffset = 41;
-constexpr size_t kVariableColumnsOffset = 43;
-constexpr size_t kColumnCountOffset = 45;
-constexpr size_t kLogicalIndexCountOffset = 47;
-constexpr size_t kRealIndexCountOffset = 51;
-constexpr size_t kOwnedPagesOffset = 55;
-constexpr size_t kFreeSpacePagesOffset = 59;
-constexpr size_t kRealIndexBlockOffset = 63;
-constexpr size_t kRealIndexEntrySize = 12;
-constexpr size_t kColumnEntrySize = 25;
-constexpr size_t kRealIndexColumnsEntrySize = 52;
-constexpr size_t kLogicalIndexEntrySize = 28;
-constexpr size_t kIndexColumnSlots = 10;
-constexpr uint16_t kNoColumn = 0xffff;
+using namespace definition_layout;
+
 // Limits of the format: a table has at most 255 columns and 32 indexes.
 // Larger counts only come from damaged definitions.
 constexpr uint32_t kMaxColumns = 255;
@@ -220,9 +203,8 @@ TableDefinition readTableDefinition(PageChannel& channel, PageNumber firstPage)
     }
     for (auto& index : table.indexes)
         index.name = readName(bytes, position);
-    constexpr size_t kLongValueMapsEntrySize = 10;
     const size_t end = std::min<size_t>(bytes.size(), bytes.u32(kDefinitionLengthOffset));
-    while (position + kLongValueMapsEntrySize <= end && bytes.u16(position) != kNoColumn) {
+    while (position + kLongValueMapsEntrySize <= end && bytes.u16(position) != kEndOfLongValueMaps) {
         LongValueMaps maps;
         maps.columnNumber = bytes.u16(position);
         maps.ownedPages = rowIdFromPointer(bytes.u32(position + 2));

@@ -3,16 +3,15 @@
 #include "jet/error.h"
 #include "jet/index_check.h"
 #include "jet/index_key.h"
+#include "jet/table_definition_layout.h"
 
 namespace morvik::jet {
 
 namespace {
 
-// The real-index block of the definition: 12 bytes per index, the second
-// word counting the distinct keys ever added (never lowered, as Access does).
-constexpr size_t kRealIndexBlockOffset = 63;
-constexpr size_t kRealIndexEntrySize = 12;
-constexpr size_t kUniqueKeyCountOffset = 4;
+// The real-index block of the definition counts the distinct keys ever
+// added to each index (never lowered, as Access does).
+using namespace definition_layout;
 
 // Decoded pages kept at most between rows (each a few kilobytes decoded).
 constexpr size_t kCachedIndexPages = 4096;

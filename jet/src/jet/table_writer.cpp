@@ -15,14 +15,15 @@
 #include "jet/page_types.h"
 #include "jet/row_layout.h"
 #include "jet/row_values.h"
+#include "jet/table_definition_layout.h"
 #include "jet/value_encoder.h"
 
 namespace morvik::jet {
 
 namespace {
 
-constexpr size_t kRowCountOffset = 16;
-constexpr size_t kAutoNumberOffset = 20;
+using namespace definition_layout;
+
 constexpr int kMaxOverflowHops = 8;
 
 uint32_t readU32(const Page& page, size_t at)

@@ -4,35 +4,13 @@
 
 #include "jet/byte_reader.h"
 #include "jet/error.h"
+#include "jet/table_definition_layout.h"
 
 namespace morvik::jet {
 
 namespace {
 
-// Offsets in the definition as the pages join up (the first page whole,
-// each continuation without its 8-byte header); see table_definition.cpp.
-constexpr size_t kNextPageOffset = 4;
-constexpr size_t kDefinitionLengthOffset = 8;
-constexpr size_t kContinuationHeader = 8;
-constexpr size_t kRowCountOffset = 16;
-constexpr size_t kColumnCountOffset = 45;
-constexpr size_t kLogicalIndexCountOffset = 47;
-constexpr size_t kRealIndexCountOffset = 51;
-constexpr size_t kOwnedPagesOffset = 55;
-constexpr size_t kFreeSpacePagesOffset = 59;
-constexpr size_t kRealIndexBlockOffset = 63;
-constexpr size_t kRealIndexEntrySize = 12;
-constexpr size_t kColumnEntrySize = 25;
-constexpr size_t kRealIndexColumnsEntrySize = 52;
-constexpr size_t kRealIndexPageMapOffset = 34;  // in a real index's 52 bytes
-constexpr size_t kRealIndexRootOffset = 38;
-constexpr size_t kLogicalIndexEntrySize = 28;
-constexpr size_t kOtherIndexOffset = 13;  // in a logical index's 28 bytes
-constexpr size_t kOtherTableOffset = 17;
-// After the index names: per column with long-value page maps of its own,
-// its number, then the rows of its owned and its free-space map; 0xffff ends.
-constexpr size_t kLongValueMapsEntrySize = 10;
-constexpr uint16_t kEndOfLongValueMaps = 0xffff;
+using namespace definition_layout;
 
 void putU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
 {
