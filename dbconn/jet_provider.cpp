@@ -6,6 +6,7 @@
 #include "jet_errors.h"
 #include "jet_statement_source.h"
 #include "jet_table_source.h"
+#include "schema_rowsets.h"
 #include "sqlserver_provider.h"
 
 #include "jet/column_facts.h"
@@ -115,9 +116,7 @@ std::unique_ptr<RowSource> JetProvider::openSource(const QString& source, long& 
 
 std::unique_ptr<RowSource> JetProvider::schemaTables()
 {
-    auto rows = std::make_unique<MemoryRowSource>(std::vector<FieldInfo>{
-        {"TABLE_CATALOG", adVarWChar}, {"TABLE_SCHEMA", adVarWChar}, {"TABLE_NAME", adVarWChar},
-        {"TABLE_TYPE", adVarWChar},    {"DESCRIPTION", adVarWChar}});
+    auto rows = std::make_unique<MemoryRowSource>(tablesRowsetFields());
     translateJetErrors([&] {
         for (const jet::CatalogObject& object : db_->catalog().objects()) {
             const std::string type = tableType(object);
@@ -134,23 +133,7 @@ std::unique_ptr<RowSource> JetProvider::schemaTables()
 
 std::unique_ptr<RowSource> JetProvider::schemaColumns(const QString& tableName)
 {
-    auto rows = std::make_unique<MemoryRowSource>(std::vector<FieldInfo>{
-        {"TABLE_CATALOG", adVarWChar},
-        {"TABLE_SCHEMA", adVarWChar},
-        {"TABLE_NAME", adVarWChar},
-        {"COLUMN_NAME", adVarWChar},
-        {"ORDINAL_POSITION", adInteger},
-        {"COLUMN_HASDEFAULT", adBoolean},
-        {"COLUMN_DEFAULT", adVarWChar},
-        {"COLUMN_FLAGS", adInteger},
-        {"IS_NULLABLE", adBoolean},
-        {"DATA_TYPE", adSmallInt},
-        {"CHARACTER_MAXIMUM_LENGTH", adInteger},
-        {"CHARACTER_OCTET_LENGTH", adInteger},
-        {"NUMERIC_PRECISION", adSmallInt},
-        {"NUMERIC_SCALE", adSmallInt},
-        {"DESCRIPTION", adVarWChar},
-    });
+    auto rows = std::make_unique<MemoryRowSource>(columnsRowsetFields());
     translateJetErrors([&] {
         std::vector<const jet::CatalogObject*> tables;
         if (tableName.isEmpty()) {

@@ -1,6 +1,7 @@
 #include "sqlserver_catalog.h"
 
 #include "ado_types.h"
+#include "schema_rowsets.h"
 #include "sqlserver_types.h"
 #include "tds_session.h"
 #include "value_text.h"
@@ -187,9 +188,7 @@ FieldInfo SqlServerColumn::fieldInfo() const
 
 std::unique_ptr<RowSource> SqlServerCatalog::tables()
 {
-    auto rows = std::make_unique<MemoryRowSource>(std::vector<FieldInfo>{
-        {"TABLE_CATALOG", adVarWChar}, {"TABLE_SCHEMA", adVarWChar}, {"TABLE_NAME", adVarWChar},
-        {"TABLE_TYPE", adVarWChar},    {"DESCRIPTION", adVarWChar}});
+    auto rows = std::make_unique<MemoryRowSource>(tablesRowsetFields());
     const TdsResult result = session_.run(kTablesQuery);
     for (const auto& r : result.rows)
         rows->addRow({DbValue(), r[1], r[0], text(tableType(textOf(r[2]), truthOf(r[3]))), r[4]});
@@ -226,23 +225,7 @@ std::vector<SqlServerColumn> SqlServerCatalog::columns(const QString& table)
 
 std::unique_ptr<RowSource> SqlServerCatalog::columnsRowset(const QString& table)
 {
-    auto rows = std::make_unique<MemoryRowSource>(std::vector<FieldInfo>{
-        {"TABLE_CATALOG", adVarWChar},
-        {"TABLE_SCHEMA", adVarWChar},
-        {"TABLE_NAME", adVarWChar},
-        {"COLUMN_NAME", adVarWChar},
-        {"ORDINAL_POSITION", adInteger},
-        {"COLUMN_HASDEFAULT", adBoolean},
-        {"COLUMN_DEFAULT", adVarWChar},
-        {"COLUMN_FLAGS", adInteger},
-        {"IS_NULLABLE", adBoolean},
-        {"DATA_TYPE", adSmallInt},
-        {"CHARACTER_MAXIMUM_LENGTH", adInteger},
-        {"CHARACTER_OCTET_LENGTH", adInteger},
-        {"NUMERIC_PRECISION", adSmallInt},
-        {"NUMERIC_SCALE", adSmallInt},
-        {"DESCRIPTION", adVarWChar},
-    });
+    auto rows = std::make_unique<MemoryRowSource>(columnsRowsetFields());
     for (const SqlServerColumn& c : columns(table)) {
         const auto length = characterLength(c);
         const auto octets = octetLength(c);
