@@ -26,6 +26,7 @@ int runProps(const Arguments& arguments, std::ostream& out);
 int runCheck(const Arguments& arguments, std::ostream& out);
 int runWalk(const Arguments& arguments, std::ostream& out);
 int runCompact(const Arguments& arguments, std::ostream& out);
+int runCreate(const Arguments& arguments, std::ostream& out);
 int runInsert(const Arguments& arguments, std::ostream& out);
 int runSet(const Arguments& arguments, std::ostream& out);
 int runDelete(const Arguments& arguments, std::ostream& out);

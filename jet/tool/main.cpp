@@ -17,6 +17,7 @@ const std::vector<Command>& commands()
         {"check", "FILE", 1, runCheck},
         {"walk", "FILE TABLE INDEX", 3, runWalk},
         {"compact", "SRC DST", 2, runCompact},
+        {"create", "FILE", 1, runCreate},
         {"insert", "FILE TABLE JSON", 3, runInsert},
         {"set", "FILE TABLE ROW JSON", 4, runSet},
         {"delete", "FILE TABLE ROW", 3, runDelete},
