@@ -117,6 +117,11 @@ const CatalogObject& catalogObject(Database& database, std::string_view name)
 
 }  // namespace
 
+void checkObjectName(std::string_view name, const char* what)
+{
+    checkName(name, what);
+}
+
 TableDefinition newTableDefinition(const std::vector<ColumnSpec>& columns, const std::vector<IndexSpec>& indexes,
                                    uint16_t sortOrder)
 {

@@ -35,6 +35,11 @@ struct IndexSpec {
     bool required = false;
 };
 
+// Refuses (Unsupported) a table, column or index name Access does not take:
+// empty or longer than 64 characters, holding . ! ` [ ] or a control
+// character, or starting with a space. `what` names it in the message.
+void checkObjectName(std::string_view name, const char* what);
+
 // Creates the table and returns the page of its definition. Refused
 // (Unsupported) for a name in use, a bad or repeated column name, a length,
 // precision or type the format cannot hold, an autonumber that is not Long or

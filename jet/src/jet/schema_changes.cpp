@@ -2,16 +2,14 @@
 
 #include <set>
 
-#include "jet/byte_reader.h"
 #include "jet/default_value.h"
 #include "jet/error.h"
-#include "jet/index_page.h"
 #include "jet/long_value_writer.h"
 #include "jet/page_allocator.h"
 #include "jet/page_editor.h"
-#include "jet/page_types.h"
 #include "jet/property_encoder.h"
 #include "jet/row_layout.h"
+#include "jet/table_storage.h"
 #include "jet/table_writer.h"
 #include "jet/value_encoder.h"
 
@@ -22,10 +20,6 @@ namespace {
 constexpr const char* kObjectsTable = "MSysObjects";
 constexpr const char* kPermissionsTable = "MSysACEs";
 constexpr const char* kRelationshipsTable = "MSysRelationships";
-
-// A usage map stored as a list of bitmap pages starts with this byte.
-constexpr uint8_t kReferenceMap = 0x01;
-constexpr PageNumber kMaxIndexPages = 1u << 24;
 
 const CatalogObject& findTableObject(Database& database, std::string_view name)
 {
@@ -88,61 +82,6 @@ void removePermissions(PageTransaction& pages, Database& database, const Catalog
         Value owner = permissions.table().row(id).value("ObjectId");
         if (owner.is<int32_t>() && owner.as<int32_t>() == object.id)
             permissions.writer().remove(id);
-    }
-}
-
-void releaseIfEmpty(PageTransaction& pages, PageNumber page)
-{
-    if (!PageEditor(pages.read(page), page).hasLiveRows())
-        releasePage(pages, page);
-}
-
-// Deletes the row holding a page map (and the bitmap pages of a map stored
-// as a list of them); the page the row lived on goes back when nothing else
-// is left on it. Map rows share pages with other tables' maps.
-void removeMapRow(PageTransaction& pages, RowId mapRow, std::set<PageNumber>& released)
-{
-    if (mapRow.page == 0)
-        return;
-    PageEditor holder(pages.read(mapRow.page), mapRow.page);
-    if (mapRow.slot >= holder.rowCount())
-        throw Error(ErrorKind::Corrupt, "a page map row " + mapRow.toString() + " does not exist");
-    const std::vector<uint8_t> map = holder.row(mapRow.slot);
-    if (!map.empty() && map[0] == kReferenceMap)
-        for (size_t at = 1; at + 4 <= map.size(); at += 4) {
-            const PageNumber bitmapPage = ByteReader(map, "page map").u32(at);
-            if (bitmapPage != 0 && bitmapPage < pages.pageCount() && released.insert(bitmapPage).second)
-                releasePage(pages, bitmapPage);
-        }
-    holder.deleteRow(mapRow.slot);
-    pages.write(mapRow.page, holder.bytes());
-    releaseIfEmpty(pages, mapRow.page);
-}
-
-// Every page of an index tree below its root: children of intermediate
-// pages and their tails; only pages that name this table are followed.
-void collectIndexPages(PageTransaction& pages, PageNumber root, PageNumber table, std::set<PageNumber>& found)
-{
-    std::vector<PageNumber> pending{root};
-    while (!pending.empty()) {
-        const PageNumber number = pending.back();
-        pending.pop_back();
-        if (number == 0 || number >= pages.pageCount() || found.count(number))
-            continue;
-        if (found.size() > kMaxIndexPages)
-            throw Error(ErrorKind::Corrupt, "an index of the table loops");
-        const Page page = pages.read(number);
-        if (page[0] != kPageTypeIndexNode && page[0] != kPageTypeIndexLeaf)
-            continue;
-        const IndexPage decoded = decodeIndexPage(page, number);
-        if (decoded.table != table)
-            continue;
-        found.insert(number);
-        if (decoded.leaf)
-            continue;
-        for (const IndexEntry& entry : decoded.entries)
-            pending.push_back(entry.child);
-        pending.push_back(decoded.tail);
     }
 }
 
@@ -243,6 +182,13 @@ void setColumnDefault(PageTransaction& pages, Database& database, std::string_vi
     if (catalog.table().definition().findColumn("DateUpdate"))
         changes.push_back({"DateUpdate", DateTime{now}});
     catalog.writer().update(object.row, changes);
+}
+
+void recordDesignChange(PageTransaction& pages, Database& database, const CatalogObject& table, double now)
+{
+    SystemTableWriter catalog(pages, database, kObjectsTable, now);
+    if (catalog.table().definition().findColumn("DateUpdate"))
+        catalog.writer().update(table.row, {{"DateUpdate", DateTime{now}}});
 }
 
 }  // namespace morvik::jet

@@ -29,4 +29,8 @@ void dropTable(PageTransaction& pages, Database& database, std::string_view tabl
 void setColumnDefault(PageTransaction& pages, Database& database, std::string_view table,
                       std::string_view column, const std::optional<std::string>& expression, double now);
 
+// Records a change to the table's design in its catalog row (DateUpdate), as
+// Access does for every design change.
+void recordDesignChange(PageTransaction& pages, Database& database, const CatalogObject& table, double now);
+
 }  // namespace morvik::jet

@@ -62,9 +62,9 @@ std::vector<size_t> keySums(const std::vector<const IndexEntry*>& units)
 
 }  // namespace
 
-BuiltIndex buildIndex(const std::vector<IndexEntry>& entries, PageNumber tablePage, OutputPages& out)
+BuiltIndex buildIndex(const std::vector<IndexEntry>& entries, PageNumber tablePage, const IndexPageOutput& out)
 {
-    const size_t capacity = indexEntryCapacity(out.pageSize());
+    const size_t capacity = indexEntryCapacity(out.pageSize);
     std::vector<Level> levels(1);
     for (const IndexEntry& entry : entries)
         levels[0].lastEntries.push_back(&entry);
@@ -138,10 +138,17 @@ BuiltIndex buildIndex(const std::vector<IndexEntry>& entries, PageNumber tablePa
                 if (end - first > 1)
                     index.tail = children[end - 1];
             }
-            out.write(index.number, encodeIndexPage(index, out.pageSize()));
+            out.write(index.number, encodeIndexPage(index, out.pageSize));
         }
     }
     return built;
+}
+
+BuiltIndex buildIndex(const std::vector<IndexEntry>& entries, PageNumber tablePage, OutputPages& out)
+{
+    return buildIndex(entries, tablePage,
+                      IndexPageOutput{out.pageSize(), [&] { return out.allocate(); },
+                                      [&](PageNumber number, std::span<const uint8_t> page) { out.write(number, page); }});
 }
 
 }  // namespace morvik::jet

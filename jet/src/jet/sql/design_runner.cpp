@@ -5,6 +5,7 @@
 #include "jet/create_table.h"
 #include "jet/default_value.h"
 #include "jet/error.h"
+#include "jet/index_changes.h"
 #include "jet/property_encoder.h"
 #include "jet/schema_changes.h"
 #include "jet/value_encoder.h"
@@ -19,11 +20,6 @@ struct Overloaded : Handlers... {
 };
 template <class... Handlers>
 Overloaded(Handlers...) -> Overloaded<Handlers...>;
-
-[[noreturn]] void notYet(const char* what)
-{
-    throw Error(ErrorKind::Unsupported, std::string(what) + " statements are not supported yet");
-}
 
 // NOT NULL and DEFAULT become the column properties Access keeps them in
 // (Required, DefaultValue), which the engine's writer honours on every insert.
@@ -100,8 +96,20 @@ void runDesignStatement(DatabaseEditor& editor, const DesignStatement& statement
                        });
                    },
                    [&](const CreateTable& create) { createTable(editor, create, now); },
-                   [](const CreateIndex&) { notYet("CREATE INDEX"); },
-                   [](const DropIndex&) { notYet("DROP INDEX"); },
+                   [&](const CreateIndex& create) {
+                       NewIndex index{create.index.name, {}, create.index.primaryKey, create.index.unique,
+                                      create.index.ignoreNulls, create.index.required};
+                       for (const KeyColumn& key : create.index.columns)
+                           index.columns.push_back({key.name, key.ascending});
+                       editor.applyChange([&](PageTransaction& pages) {
+                           createIndex(pages, editor.database(), create.table, index, now);
+                       });
+                   },
+                   [&](const DropIndex& drop) {
+                       editor.applyChange([&](PageTransaction& pages) {
+                           dropIndex(pages, editor.database(), drop.table, drop.index, now);
+                       });
+                   },
                },
                statement);
 }

@@ -1,0 +1,390 @@
+// CREATE INDEX and DROP INDEX on real files. An index Access built, dropped
+// and made again by us holds the same entries byte for byte; new indexes on
+// a table of thousands of rows pass the structure check (every entry against
+// its row), walk in key order and stay exact through later writes; refused
+// statements leave the file byte-identical; dropped indexes give their pages
+// back and relationships keep pointing at the right index.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+
+#include "fixtures.h"
+#include "jet/database.h"
+#include "jet/database_editor.h"
+#include "jet/error.h"
+#include "jet/index_reader.h"
+#include "jet/index_tree.h"
+#include "jet/sql/sql_session.h"
+#include "jet/structure_check.h"
+#include "write_support.h"
+
+namespace morvik::jet::sql {
+namespace {
+
+void expectMdbtoolsAgrees(const std::filesystem::path& file)
+{
+    const std::string command = "ASAN_OPTIONS=detect_leaks=0 " + std::string(PYTHON3_PATH) + " " +
+                                COMPARE_WITH_MDBTOOLS + " " + JETTOOL_PATH + " '" + file.parent_path().string() +
+                                "' >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << "mdbtools reads " << file << " differently; run: " << command;
+}
+
+// The indexes mdb-schema lists for the table (its postgres dialect prints them).
+std::string mdbSchemaIndexes(const std::filesystem::path& file, const std::string& table)
+{
+    const std::string command = "mdb-schema --indexes -T '" + table + "' '" + file.string() +
+                                "' postgres 2>/dev/null | grep -E 'INDEX|PRIMARY KEY'";
+    std::string text;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (fgets(buffer, sizeof buffer, pipe))
+            text += buffer;
+        pclose(pipe);
+    }
+    return text;
+}
+
+std::string errorOf(SqlSession& session, const std::string& sql)
+{
+    try {
+        session.run(sql);
+    } catch (const Error& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+void run(const std::filesystem::path& file, const std::vector<std::string>& statements)
+{
+    auto editor = DatabaseEditor::open(file);
+    SqlSession session(*editor);
+    for (const std::string& sql : statements)
+        session.run(sql);
+}
+
+const IndexDefinition& logicalIndex(const TableDefinition& table, const std::string& name)
+{
+    return findIndex(table, name);
+}
+
+// The entries of a logical index's tree, as stored.
+std::vector<IndexEntry> storedEntries(Database& db, const std::string& table, const std::string& index)
+{
+    const TableDefinition& definition = db.table(table).definition();
+    const RealIndex& real = definition.realIndexes.at(logicalIndex(definition, index).realIndex);
+    PageTransaction pages(db.channel());
+    return IndexTree(pages, real.rootPage, real.ownedPagesPointer, definition.page, index).entries();
+}
+
+size_t freePages(const std::filesystem::path& file)
+{
+    auto db = Database::open(file);
+    return checkStructure(*db).freePages;
+}
+
+TEST(IndexDesignTest, RebuiltAccessIndexesHoldAccessKeys)
+{
+    // Numbers (indexTestV2000), descending numbers (compIndexTestV2000, 512
+    // rows over several pages) and text (testV2000): each index is dropped and
+    // made again from its rows; its entries and its definition are Access's.
+    const struct {
+        const char* fixture;
+        const char* table;
+        const char* index;
+        const char* create;
+    } cases[] = {
+        {"indexTestV2000.mdb", "Table1", "id", "CREATE INDEX id ON Table1 (id)"},
+        {"compIndexTestV2000.mdb", "Table1", "CD_AGENTE", "CREATE INDEX CD_AGENTE ON Table1 (CD_AGENTE DESC)"},
+        {"testV2000.mdb", "Table1", "B", "CREATE INDEX B ON Table1 (B)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.create);
+        auto access = Database::open(testing::fixture(c.fixture));
+        const std::vector<IndexEntry> expected = storedEntries(*access, c.table, c.index);
+        const TableDefinition& original = access->table(c.table).definition();
+        const RealIndex& originalReal = original.realIndexes.at(logicalIndex(original, c.index).realIndex);
+        ASSERT_FALSE(expected.empty());
+
+        const auto file = testing::copyFixture(c.fixture);
+        run(file, {std::string("DROP INDEX [") + c.index + "] ON " + c.table});
+        {
+            auto db = Database::open(file);
+            EXPECT_THROW(findIndex(db->table(c.table).definition(), c.index), Error);
+        }
+        testing::checkFile(file);
+        run(file, {c.create});
+
+        auto db = Database::open(file);
+        EXPECT_EQ(storedEntries(*db, c.table, c.index), expected);
+        const TableDefinition& rebuilt = db->table(c.table).definition();
+        const IndexDefinition& index = logicalIndex(rebuilt, c.index);
+        const RealIndex& real = rebuilt.realIndexes.at(index.realIndex);
+        EXPECT_EQ(real.columns, originalReal.columns);
+        EXPECT_EQ(real.flags, originalReal.flags);
+        EXPECT_EQ(rebuilt.indexes.size(), original.indexes.size());
+        // Access keeps the logical indexes in name order; so do we.
+        for (size_t i = 0; i < rebuilt.indexes.size(); ++i)
+            EXPECT_EQ(rebuilt.indexes[i].name, original.indexes[i].name);
+        testing::checkFile(file);
+        expectMdbtoolsAgrees(file);
+    }
+}
+
+struct Ordered {
+    std::optional<int16_t> qty;
+    double day;
+    RowId id;
+};
+
+TEST(IndexDesignTest, NewIndexesOnThousandsOfRowsStayExact)
+{
+    const auto file = testing::copyFixture("testV2000.mdb");
+    constexpr int kRows = 3000;
+    {
+        auto editor = DatabaseEditor::open(file);
+        SqlSession session(*editor);
+        session.run("CREATE TABLE Orders (Id LONG, Name TEXT(40), Qty SHORT, Day DATETIME, Code TEXT(12), "
+                    "Amount CURRENCY, Notes MEMO)");
+        std::vector<std::vector<ColumnValue>> rows;
+        for (int i = 0; i < kRows; ++i) {
+            const std::string name = (i % 3 ? "客户 " : "Client ") + std::to_string((i * 7919) % 1000);
+            std::vector<ColumnValue> row = {{"Id", int32_t(kRows - i)},
+                                            {"Name", name},
+                                            {"Day", DateTime{45000.0 + (i * 37) % 400}},
+                                            {"Amount", Currency{int64_t(i) * 12345}},
+                                            {"Notes", std::string(size_t(1 + i % 5) * 100, 'n')}};
+            if (i % 50 != 0)
+                row.push_back({"Qty", int16_t((i * 13) % 97 - 40)});
+            if (i % 4 != 0)
+                row.push_back({"Code", "C" + std::to_string(i)});
+            rows.push_back(std::move(row));
+        }
+        editor->insertMany("Orders", rows);
+    }
+    const auto sizeBefore = std::filesystem::file_size(file);
+    run(file, {
+                  "CREATE INDEX ByName ON Orders (Name)",
+                  "CREATE INDEX ByQtyDay ON Orders (Qty DESC, Day ASC)",
+                  "CREATE UNIQUE INDEX ByCode ON Orders (Code) WITH IGNORE NULL",
+                  "CREATE INDEX ByAmount ON Orders (Amount) WITH DISALLOW NULL",
+                  "CREATE INDEX PrimaryKey ON Orders (Id) WITH PRIMARY",
+              });
+    // Several thousand keys take several pages each: the tree has levels.
+    EXPECT_GT(std::filesystem::file_size(file), sizeBefore + 5 * 4096);
+    {
+        auto db = Database::open(file);
+        const TableDefinition& table = db->table("Orders").definition();
+        std::vector<std::string> names;
+        for (const IndexDefinition& index : table.indexes)
+            names.push_back(index.name + (index.isPrimaryKey() ? " primary" : "") + (index.unique ? " unique" : "") +
+                            (index.ignoreNulls ? " ignore-nulls" : "") + (index.required ? " required" : ""));
+        EXPECT_EQ(names, (std::vector<std::string>{"ByAmount required", "ByCode unique ignore-nulls", "ByName",
+                                                   "ByQtyDay", "PrimaryKey primary unique required"}));
+        EXPECT_EQ(storedEntries(*db, "Orders", "ByCode").size(), size_t(kRows - kRows / 4));
+
+        // Qty descending puts its nulls last; ties go by Day, then by row.
+        std::vector<Ordered> rows;
+        for (const auto& row : testing::readRows(file, "Orders")) {
+            Ordered o{std::nullopt, row.values[3].as<DateTime>().days, row.id};
+            if (!row.values[2].isNull())
+                o.qty = row.values[2].as<int16_t>();
+            rows.push_back(o);
+        }
+        std::sort(rows.begin(), rows.end(), [](const Ordered& a, const Ordered& b) {
+            if (a.qty.has_value() != b.qty.has_value())
+                return a.qty.has_value();
+            if (a.qty != b.qty)
+                return *a.qty > *b.qty;
+            if (a.day != b.day)
+                return a.day < b.day;
+            return a.id < b.id;
+        });
+        std::vector<RowId> expected;
+        for (const Ordered& o : rows)
+            expected.push_back(o.id);
+        EXPECT_EQ(rowsInIndexOrder(db->channel(), table, "ByQtyDay"), expected);
+    }
+    testing::checkFile(file);
+    EXPECT_NE(mdbSchemaIndexes(file, "Orders").find("orders_pkey"), std::string::npos)
+        << mdbSchemaIndexes(file, "Orders");
+    EXPECT_NE(mdbSchemaIndexes(file, "Orders").find("\"qty\" DESC, \"day\""), std::string::npos)
+        << mdbSchemaIndexes(file, "Orders");
+
+    // Later writes keep every new index exact; the new rules hold.
+    {
+        auto editor = DatabaseEditor::open(file);
+        SqlSession session(*editor);
+        session.run("INSERT INTO Orders (Id, Name, Qty, Day, Code, Amount) VALUES (9001, 'new', 5, #2024-01-02#, "
+                    "'N1', 1)");
+        EXPECT_EQ(session.run("UPDATE Orders SET Qty = Qty + 1, Name = Name & 'x' WHERE Id < 500").changes, 499);
+        EXPECT_EQ(session.run("DELETE FROM Orders WHERE Id > 2000 AND Id < 2600").changes, 599);
+        EXPECT_NE(errorOf(session, "INSERT INTO Orders (Id, Code, Amount) VALUES (9002, 'c1', 1)").find("ByCode"),
+                  std::string::npos);
+        EXPECT_NE(errorOf(session, "INSERT INTO Orders (Id, Amount) VALUES (9001, 1)").find("PrimaryKey"),
+                  std::string::npos);
+        EXPECT_NE(errorOf(session, "INSERT INTO Orders (Id) VALUES (9003)").find("ByAmount"), std::string::npos);
+    }
+    testing::checkFile(file);
+    expectMdbtoolsAgrees(file);
+}
+
+TEST(IndexDesignTest, DropIndexGivesPagesBackAndKeepsRelationshipsPointingRight)
+{
+    const auto file = testing::copyFixture("indexTestV2000.mdb");
+    // Index "id" of Table1 is logical index 0: dropping it renumbers the
+    // primary key and both foreign keys, which Table2 and Table3 name.
+    run(file, {"DROP INDEX id ON Table1"});
+    {
+        auto db = Database::open(file);
+        const TableDefinition& table1 = db->table("Table1").definition();
+        ASSERT_EQ(table1.indexes.size(), 3u);
+        EXPECT_EQ(table1.realIndexes.size(), 3u);
+        for (const IndexDefinition& index : table1.indexes) {
+            EXPECT_LT(index.number, 3u) << index.name;
+            if (!index.foreignKey)
+                continue;
+            // The other side names this index back, by its new number.
+            const auto& other = db->table(index.foreignKey->otherTablePage == db->table("Table2").definition().page
+                                              ? "Table2"
+                                              : "Table3")
+                                    .definition();
+            const auto back = std::find_if(other.indexes.begin(), other.indexes.end(), [&](const IndexDefinition& i) {
+                return i.foreignKey && i.foreignKey->otherTablePage == table1.page;
+            });
+            ASSERT_NE(back, other.indexes.end());
+            EXPECT_EQ(back->foreignKey->otherIndexNumber, int32_t(index.number)) << index.name;
+            EXPECT_EQ(int64_t(back->number), index.foreignKey->otherIndexNumber) << index.name;
+        }
+    }
+    testing::checkFile(file);
+    expectMdbtoolsAgrees(file);
+
+    // A plain index's pages come back and serve the next index.
+    const auto copy = testing::copyFixture("compIndexTestV2000.mdb");
+    const size_t freeBefore = freePages(copy);
+    run(copy, {"DROP INDEX CD_AGENTE ON Table1"});
+    EXPECT_GT(freePages(copy), freeBefore + 1);  // the root, its leaves and the map page
+    testing::checkFile(copy);
+    const auto size = std::filesystem::file_size(copy);
+    run(copy, {"CREATE INDEX Again ON Table1 (CD_AGENTE, RS_AGENTE)"});
+    EXPECT_EQ(std::filesystem::file_size(copy), size);
+    testing::checkFile(copy);
+    expectMdbtoolsAgrees(copy);
+}
+
+TEST(IndexDesignTest, IndexesWithTheSameKeysShareTheirTree)
+{
+    const auto file = testing::copyFixture("indexTestV2000.mdb");
+    size_t realBefore = 0;
+    {
+        auto db = Database::open(file);
+        realBefore = db->table("Table2").definition().realIndexes.size();
+    }
+    // The same column and rules as the primary key: no second tree.
+    run(file, {"CREATE UNIQUE INDEX Twin ON Table2 (id) WITH DISALLOW NULL"});
+    {
+        auto db = Database::open(file);
+        const TableDefinition& table = db->table("Table2").definition();
+        EXPECT_EQ(table.realIndexes.size(), realBefore);
+        EXPECT_EQ(findIndex(table, "Twin").realIndex, findIndex(table, "PrimaryKey").realIndex);
+    }
+    // Dropping it leaves the shared tree to the others.
+    run(file, {"DROP INDEX Twin ON Table2"});
+    {
+        auto db = Database::open(file);
+        EXPECT_EQ(db->table("Table2").definition().realIndexes.size(), realBefore);
+        EXPECT_EQ(db->table("Table2").definition(), Database::open(testing::fixture("indexTestV2000.mdb"))
+                                                        ->table("Table2")
+                                                        .definition());
+    }
+    testing::checkFile(file);
+}
+
+// A copy of testV2000 whose column B (indexed text) claims the Chinese
+// pinyin sort order, whose keys this engine cannot build.
+std::filesystem::path pinyinDatabase()
+{
+    const auto file = testing::copyFixture("testV2000.mdb", "pinyin.mdb");
+    PageNumber page = 0;
+    size_t at = 0;
+    {
+        auto db = Database::open(file);
+        const TableDefinition& table = db->table("Table1").definition();
+        const ColumnDefinition* b = table.findColumn("B");
+        page = table.page;
+        at = 63 + table.realIndexes.size() * 12 + b->number * 25 + 11;  // the column's sort order
+    }
+    std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+    out.seekp(std::streamoff(page) * 4096 + std::streamoff(at));
+    const char pinyin[2] = {0x04, 0x08};
+    out.write(pinyin, 2);
+    return file;
+}
+
+TEST(IndexDesignTest, RefusedStatementsChangeNothing)
+{
+    const auto file = testing::copyFixture("indexTestV2000.mdb");
+    {
+        auto editor = DatabaseEditor::open(file);
+        SqlSession session(*editor);
+        session.run("CREATE TABLE T (A LONG, B TEXT(10), M MEMO, O LONGBINARY)");
+        session.run("INSERT INTO T (A, B) VALUES (1, 'x')");
+        session.run("INSERT INTO T (A, B) VALUES (1, 'X')");
+        session.run("INSERT INTO T (A) VALUES (2)");
+        session.run("INSERT INTO T (A) VALUES (3)");
+    }
+    const auto before = testing::fileBytes(file);
+    auto editor = DatabaseEditor::open(file);
+    SqlSession session(*editor);
+    const std::pair<const char*, const char*> cases[] = {
+        // Rows that break the new rules.
+        {"CREATE UNIQUE INDEX U ON T (A)", "index U of table T cannot allow each key once"},
+        {"CREATE UNIQUE INDEX U ON T (B)", "index U of table T cannot allow each key once"},  // text folds case
+        {"CREATE INDEX U ON T (B) WITH DISALLOW NULL", "index U of table T requires a value in column B"},
+        {"CREATE INDEX U ON T (A, B) WITH PRIMARY", "requires a value in column B"},
+        // Definitions Jet does not take.
+        {"CREATE INDEX PrimaryKey ON Table1 (data)", "already has an index named PrimaryKey"},
+        {"CREATE INDEX primarykey ON Table1 (data)", "already has an index named PrimaryKey"},
+        {"CREATE INDEX P2 ON Table1 (data) WITH PRIMARY", "already has a primary key (PrimaryKey)"},
+        {"CREATE INDEX U ON T (M)", "cannot use the Memo or OLE Object column M"},
+        {"CREATE INDEX U ON T (O)", "cannot use the Memo or OLE Object column O"},
+        {"CREATE INDEX U ON T (Nope)", "names column Nope, which the table does not have"},
+        {"CREATE INDEX U ON T (A, a)", "names column A twice"},
+        {"CREATE INDEX [U.V] ON T (A)", "\"U.V\" may not"},
+        {"CREATE INDEX U ON Nope (A)", "no table named Nope"},
+        {"CREATE INDEX U ON MSysObjects (Name)", "the database's own tables"},
+        {"DROP INDEX Nope ON T", "table T has no index named Nope"},
+        {"DROP INDEX U ON Nope", "no table named Nope"},
+        {"DROP INDEX Id ON MSysObjects", "the database's own tables"},
+        // Indexes a relationship rests on.
+        {"DROP INDEX Table2Table1 ON Table1", "belongs to the relationship Table2Table1"},
+        {"DROP INDEX PrimaryKey ON Table2", "belongs to the relationship Table2Table1"},
+        {"DROP INDEX PrimaryKey ON Table3", "belongs to the relationship Table3Table1"},
+        // Malformed statements.
+        {"CREATE INDEX ON T (A)", "expected"},
+        {"CREATE INDEX U ON T ()", "expected a column name"},
+        {"CREATE INDEX U ON T (A) WITH NOTHING", "expected PRIMARY, DISALLOW NULL or IGNORE NULL"},
+        {"CREATE INDEX U ON T (A, B, A, B, A, B, A, B, A, B, A)", "at most 10 columns"},
+        {"DROP INDEX U", "expected ON"},
+    };
+    for (const auto& [sql, reason] : cases)
+        EXPECT_NE(errorOf(session, sql).find(reason), std::string::npos) << sql << ": " << errorOf(session, sql);
+    editor.reset();
+    EXPECT_EQ(testing::fileBytes(file), before);
+
+    const auto pinyin = pinyinDatabase();
+    const auto pinyinBefore = testing::fileBytes(pinyin);
+    {
+        auto writer = DatabaseEditor::open(pinyin);
+        SqlSession pinyinSession(*writer);
+        EXPECT_NE(errorOf(pinyinSession, "CREATE INDEX ByB ON Table1 (B DESC)").find("sort order 0x804"),
+                  std::string::npos)
+            << errorOf(pinyinSession, "CREATE INDEX ByB ON Table1 (B DESC)");
+    }
+    EXPECT_EQ(testing::fileBytes(pinyin), pinyinBefore);
+}
+
+}  // namespace
+}  // namespace morvik::jet::sql
