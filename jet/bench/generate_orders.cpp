@@ -4,8 +4,8 @@
 //   generate_orders [--no-indexes] FILE ROWS [EMPTY_DATABASE]
 //
 // --no-indexes leaves out the two indexes, to tell the cost of keeping them.
-// FILE must not exist; it starts as a copy of EMPTY_DATABASE (default: the
-// empty Jet database among the fixtures). Use a Release build.
+// FILE must not exist; the engine creates it (create_database.h), or it
+// starts as a copy of EMPTY_DATABASE when one is given. Use a Release build.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +13,7 @@
 #include <string>
 #include <sys/resource.h>
 
+#include "jet/create_database.h"
 #include "jet/database_editor.h"
 #include "jet/error.h"
 #include "orders_table.h"
@@ -31,15 +32,17 @@ int main(int argc, char** argv)
     }
     const std::filesystem::path file = argv[1];
     const uint64_t rows = std::stoull(argv[2]);
-    const std::filesystem::path empty =
-        argc == 4 ? std::filesystem::path(argv[3]) : std::filesystem::path(MORVIK_FIXTURES_DIR) / "adox_jet4.mdb";
     try {
         if (std::filesystem::exists(file)) {
             std::cerr << "generate_orders: " << file << " exists; give a new file\n";
             return 1;
         }
-        std::filesystem::copy_file(empty, file);
-        std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        if (argc == 4) {
+            std::filesystem::copy_file(argv[3], file);
+            std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        } else {
+            jet::createDatabase(file);
+        }
         auto editor = jet::DatabaseEditor::open(file);
         editor->createTable(bench::kOrdersTable, bench::orderColumns(),
                             indexes ? bench::orderIndexes() : std::vector<jet::IndexSpec>{});
@@ -69,7 +72,7 @@ int main(int argc, char** argv)
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
         std::printf("peak memory:    %.1f MB\n", double(usage.ru_maxrss) / 1024.0);
-    } catch (const jet::Error& error) {
+    } catch (const std::exception& error) {
         std::cerr << "generate_orders: " << error.what() << "\n";
         return 1;
     }

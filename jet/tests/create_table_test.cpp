@@ -193,7 +193,7 @@ TEST(DemoDatabaseTest, BuiltByTheEngineAndReadByMdbtools)
     auto folder = testing::copyFixture("adox_jet4.mdb").parent_path();
     auto demo = folder / "示例数据库.mdb";
     std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 ") + JETTOOL_PATH + " demo '" + demo.string() +
-                          "' '" + testing::fixture("adox_jet4.mdb").string() + "' >/dev/null";
+                          "' >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::filesystem::remove(folder / "adox_jet4.mdb");
     EXPECT_FALSE(std::filesystem::exists(folder / "示例数据库.mdb.building"));

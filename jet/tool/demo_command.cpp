@@ -1,14 +1,15 @@
-// jettool demo FILE EMPTY_DATABASE: a small demonstration database built by
-// the engine: customers, products and their orders (客户, 产品, 订单) with
-// Chinese names and data, a few hundred rows, every common column type
-// including Memo and OLE Object. FILE starts as a copy of EMPTY_DATABASE
-// (an empty Jet 4 database); it is written under a temporary name and
-// renamed when complete, so a stopped build leaves no half-made file.
+// jettool demo FILE: a small demonstration database built by the engine:
+// customers, products and their orders (客户, 产品, 订单) with Chinese names
+// and data, a few hundred rows, every common column type including Memo and
+// OLE Object. The engine creates the empty database (create_database.h)
+// under a temporary name and the file is renamed when complete, so a stopped
+// build leaves no half-made file.
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "commands.h"
+#include "jet/create_database.h"
 #include "jet/database_editor.h"
 #include "jet/error.h"
 #include "jet/property_encoder.h"
@@ -151,7 +152,6 @@ int runDemo(const Arguments& arguments, std::ostream& out)
 {
     namespace fs = std::filesystem;
     const fs::path target = arguments[0];
-    const fs::path empty = arguments[1];
     if (fs::exists(target))
         throw jet::Error(jet::ErrorKind::Io, target.string() + " exists; the demo database is only made anew");
     if (target.has_parent_path())
@@ -159,9 +159,8 @@ int runDemo(const Arguments& arguments, std::ostream& out)
     fs::path building = target;
     building += ".building";
     fs::remove(building);
-    fs::copy_file(empty, building);
-    fs::permissions(building, fs::perms::owner_read | fs::perms::owner_write);
     try {
+        jet::createDatabase(building);
         auto editor = jet::DatabaseEditor::open(building);
         buildDemo(*editor);
     } catch (...) {

@@ -21,7 +21,7 @@ const std::vector<Command>& commands()
         {"insert", "FILE TABLE JSON", 3, runInsert},
         {"set", "FILE TABLE ROW JSON", 4, runSet},
         {"delete", "FILE TABLE ROW", 3, runDelete},
-        {"demo", "FILE EMPTY_DATABASE", 2, runDemo},
+        {"demo", "FILE", 1, runDemo},
     };
     return all;
 }
