@@ -6,6 +6,8 @@
 #include "dbconn/connection.h"
 #include "dbconn/db_error.h"
 #include "dbconn/recordset.h"
+#include "jet/database.h"
+#include "jet/structure_check.h"
 
 #include <QStringList>
 #include <atomic>
@@ -181,6 +183,34 @@ TEST(JetStatement, AResultOfOneTableWithAllItsColumnsCanBeEdited)
     partial.setCursorLocation(adUseClient);
     partial.Open("SELECT a FROM [Table]", cn, adOpenKeyset, adLockOptimistic);
     EXPECT_NE(errorOf([&] { partial.field("a").setValue(QString("w")); }), "no error");
+}
+
+TEST(JetStatement, AnIndexMadeByAStatementHoldsForLaterEdits)
+{
+    const auto file = copyOfFixture("delTestV2000.mdb");  // Table(a, b), no index
+    Connection cn;
+    cn.Open(jetString(file));
+    cn.Execute("CREATE UNIQUE INDEX ByA ON [Table] (a) WITH IGNORE NULL");
+    {
+        Recordset rs;
+        rs.setCursorLocation(adUseClient);
+        rs.Open("SELECT a, b FROM [Table] ORDER BY a", cn, adOpenKeyset, adLockOptimistic);
+        rs.MoveFirst();
+        rs.MoveNext();
+        const QString first = select(cn, "SELECT a FROM [Table] ORDER BY a").first();
+        rs.field("a").setValue(first);
+        EXPECT_TRUE(errorOf([&] { rs.Update(); }).contains("ByA"));
+        rs.CancelUpdate();
+        rs.AddNew();
+        rs.field("a").setValue(QString("new"));
+        rs.Update();
+    }
+    EXPECT_TRUE(errorOf([&] { cn.Execute("CREATE INDEX ByA ON [Table] (b)"); }).contains("already has an index"));
+    cn.Execute("DROP INDEX ByA ON [Table]");
+    EXPECT_EQ(cn.Execute("UPDATE [Table] SET a = 'same'"), 3);
+    cn.Close();
+    auto db = jet::Database::open(file);
+    EXPECT_NO_THROW(jet::checkStructure(*db));  // every index against the rows
 }
 
 }  // namespace

@@ -274,6 +274,54 @@ TEST(IndexDesignTest, DropIndexGivesPagesBackAndKeepsRelationshipsPointingRight)
     expectMdbtoolsAgrees(copy);
 }
 
+TEST(IndexDesignTest, IndexesGrowTheDefinitionOntoAContinuationPageAndBack)
+{
+    // 55 columns with long names fill most of a definition page.
+    const auto file = testing::copyFixture("testV2000.mdb");
+    std::string create = "CREATE TABLE Wide (";
+    for (int i = 0; i < 55; ++i)
+        create += std::string(i ? ", " : "") + "[Column " + std::to_string(100 + i) + " of Wide] LONG";
+    create += ")";
+    std::vector<std::string> statements{create};
+    for (int i = 0; i < 5; ++i)
+        statements.push_back("INSERT INTO Wide ([Column 100 of Wide], [Column 154 of Wide]) VALUES (" +
+                             std::to_string(i) + ", " + std::to_string(10 - i) + ")");
+    run(file, statements);
+    size_t freeBefore = freePages(file);
+    {
+        auto db = Database::open(file);
+        ASSERT_EQ(db->table("Wide").definition().pages.size(), 1u);
+    }
+    statements.clear();
+    for (int i = 0; i < 6; ++i)
+        statements.push_back("CREATE INDEX [Index number " + std::to_string(i) + "] ON Wide ([Column " +
+                             std::to_string(100 + i * 10) + " of Wide] DESC, [Column 154 of Wide])");
+    run(file, statements);
+    {
+        auto db = Database::open(file);
+        const TableDefinition& table = db->table("Wide").definition();
+        EXPECT_EQ(table.pages.size(), 2u);
+        ASSERT_EQ(table.indexes.size(), 6u);
+        EXPECT_EQ(rowsInIndexOrder(db->channel(), table, "Index number 0").size(), 5u);
+    }
+    testing::checkFile(file);
+    expectMdbtoolsAgrees(file);
+
+    statements.clear();
+    for (int i = 0; i < 6; ++i)
+        statements.push_back("DROP INDEX [Index number " + std::to_string(i) + "] ON Wide");
+    run(file, statements);
+    {
+        auto db = Database::open(file);
+        EXPECT_EQ(db->table("Wide").definition().pages.size(), 1u);
+        EXPECT_TRUE(db->table("Wide").definition().realIndexes.empty());
+    }
+    // Trees, their map rows' page and the continuation page all came back.
+    EXPECT_GE(freePages(file), freeBefore);
+    testing::checkFile(file);
+    expectMdbtoolsAgrees(file);
+}
+
 TEST(IndexDesignTest, IndexesWithTheSameKeysShareTheirTree)
 {
     const auto file = testing::copyFixture("indexTestV2000.mdb");
