@@ -72,13 +72,11 @@ namespace morvik {
 
 bool JetTableSource::canWrite() const
 {
-    // The engine keeps every index exact on each write; only indexes whose
-    // keys it cannot build (a text sort order it has no tables for) keep a
-    // table read-only.
+    // The engine keeps every index and relationship exact on each write;
+    // only indexes whose keys it cannot build (a text sort order it has no
+    // tables for) keep a table read-only.
     const jet::TableDefinition& definition = table_.definition();
-    const bool related = std::any_of(definition.indexes.begin(), definition.indexes.end(),
-                                     [](const jet::IndexDefinition& index) { return index.foreignKey.has_value(); });
-    return editor_ && definition.tableType == jet::TableDefinition::kUserTable && !related &&
+    return editor_ && definition.tableType == jet::TableDefinition::kUserTable &&
            jet::indexKeysUnsupportedReason(definition).empty();
 }
 

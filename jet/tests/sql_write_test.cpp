@@ -102,15 +102,16 @@ TEST(SqlWriteTest, InsertGivesDefaultsAndConvertsJetValues)
     testing::checkFile(file);
 }
 
-TEST(SqlWriteTest, TablesTheEngineCannotWriteAreRefusedWhole)
+TEST(SqlWriteTest, RefusedStatementsLeaveTheFileWhole)
 {
     const auto file = testing::copyFixture("indexTestV2000.mdb");
     const auto before = testing::fileBytes(file);
     auto editor = DatabaseEditor::open(file);
     SqlSession session(*editor);
-    // Table2's key is referenced by Table1 through a relationship that enforces integrity.
-    EXPECT_NE(errorOf(session, "UPDATE Table2 SET id = 5").find("referential integrity"), std::string::npos);
-    EXPECT_NE(errorOf(session, "DELETE FROM Table1").find("referential integrity"), std::string::npos);
+    // Table1 refers to the keys of Table2 and Table3 through relationships that enforce
+    // integrity; neither cascades this change.
+    EXPECT_NE(errorOf(session, "UPDATE Table2 SET id = id + 5").find("Table2Table1"), std::string::npos);
+    EXPECT_NE(errorOf(session, "DELETE FROM Table3").find("Table3Table1"), std::string::npos);
     EXPECT_NE(errorOf(session, "UPDATE MSysObjects SET Name = 'x'").find("no such table"), std::string::npos);
     EXPECT_EQ(testing::fileBytes(file), before);
 }

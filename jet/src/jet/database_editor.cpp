@@ -5,6 +5,7 @@
 #include "jet/default_value.h"
 #include "jet/error.h"
 #include "jet/page_transaction.h"
+#include "jet/table_writers.h"
 
 namespace morvik::jet {
 
@@ -66,13 +67,10 @@ auto DatabaseEditor::apply(std::string_view tableName, Operation operation)
     if (!object)
         throw Error(ErrorKind::NotFound, "no table named " + std::string(tableName));
     checkWritable();
-    Table table = database_->table(*object);
-    ObjectProperties properties = database_->properties(*object);
     PageTransaction pages(database_->channel());
     try {
-        TableWriter writer(pages, table.definition(), properties, object->name, currentJetTime(),
-                           &hints_[table.definition().page]);
-        auto result = operation(writer);
+        TableWriters writers(pages, *database_, currentJetTime(), &hints_);
+        auto result = operation(writers.byName(object->name));
         commit(pages);
         return result;
     } catch (...) {

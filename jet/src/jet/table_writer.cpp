@@ -16,6 +16,7 @@
 #include "jet/row_layout.h"
 #include "jet/row_values.h"
 #include "jet/table_definition_layout.h"
+#include "jet/table_writers.h"
 #include "jet/value_encoder.h"
 
 namespace morvik::jet {
@@ -72,23 +73,17 @@ struct TableWriter::PendingLongValue {
 };
 
 TableWriter::TableWriter(PageTransaction& pages, const TableDefinition& table, const ObjectProperties& properties,
-                         std::string tableName, double now, PlacementHints* hints)
+                         std::string tableName, double now, PlacementHints* hints, TableWriters* related)
     : pages_(pages),
       table_(table),
       name_(std::move(tableName)),
       now_(now),
       hints_(hints ? *hints : ownHints_),
-      indexes_(pages, table, name_)
+      indexes_(pages, table, name_),
+      related_(related),
+      relationships_(pages, table, name_, related)
 {
     hints_.lastPlaced = 0;
-    // A relationship that enforces referential integrity binds rows of two
-    // tables; writing either side without checking the other could leave
-    // orphans, so such tables stay read-only until those checks exist.
-    for (const auto& index : table.indexes)
-        if (index.foreignKey)
-            throw Error(ErrorKind::Unsupported, "table " + name_ + " takes part in a relationship that enforces "
-                                                "referential integrity (" + index.name +
-                                                "), which this engine cannot check yet");
     for (const auto& column : table.columns) {
         ColumnProperties facts = readColumnProperties(properties.column(column.name));
         required_.push_back(!isNullable(column, facts) && column.type != ColumnType::Boolean);
@@ -329,6 +324,7 @@ RowId TableWriter::insert(const std::vector<ColumnValue>& values)
     std::vector<uint8_t> row = finishRow(fields, longValues);
     std::vector<Value> keys = keyValues(row);
     indexes_.checkInsert(keys);
+    relationships_.checkReferences(keys);
     RowId id = placeRow(std::move(row), 0, 0);
     indexes_.insert(id, keys);
     adjustCounters(+1, autoNumber);
@@ -370,6 +366,8 @@ void TableWriter::update(RowId id, const std::vector<ColumnValue>& changes)
     std::vector<uint8_t> newRow = finishRow(fields, longValues);
     std::vector<Value> keysAfter = keyValues(newRow);
     indexes_.checkUpdate(id, keysBefore, keysAfter);
+    relationships_.checkChangedReferences(keysBefore, keysAfter);
+    relationships_.checkKeyChange(keysBefore, keysAfter);
 
     // The moved copies go; the row then lives in its own slot again if the
     // page has room, else on another page with a pointer left behind.
@@ -394,12 +392,19 @@ void TableWriter::update(RowId id, const std::vector<ColumnValue>& changes)
     pages_.write(id.page, header.bytes());
     updateFreeSpaceListing(id.page, header.freeSpace());
     indexes_.update(id, keysBefore, keysAfter);
+    relationships_.cascadeKeyChange(keysBefore, keysAfter);
 }
 
 void TableWriter::remove(RowId id)
 {
+    if (related_ && !related_->deletions().insert({table_.page, id}).second)
+        return;  // deleted already in this operation, by a cascade
+    std::vector<Value> keys = keyValues(locate(id).bytes);
+    // Rows that refer to this one go first (or stop the delete): cascades may
+    // change this row's page, so it is looked up again afterwards.
+    relationships_.deleteReferringRows(id, keys);
     Located row = locate(id);
-    indexes_.remove(id, keyValues(row.bytes));
+    indexes_.remove(id, keys);
     freeLongValues(row.bytes);
     for (RowId moved : row.moved) {
         PageEditor page(*pages_.view(moved.page), moved.page);

@@ -1,6 +1,7 @@
 // Row changes of one table inside one write operation: insert, update and
 // delete, with their long values, moved rows, the table's page maps and its
-// counters (row count, next autonumber) and its indexes (table_indexes.h).
+// counters (row count, next autonumber), its indexes (table_indexes.h) and
+// its relationships with other tables (relationship_rules.h).
 // Every change goes to the operation's PageTransaction; values and index
 // rules are checked before anything is stored.
 #pragma once
@@ -13,6 +14,7 @@
 #include "jet/page_transaction.h"
 #include "jet/placement_hints.h"
 #include "jet/properties.h"
+#include "jet/relationship_rules.h"
 #include "jet/row_encoder.h"
 #include "jet/row_id.h"
 #include "jet/table_indexes.h"
@@ -26,14 +28,19 @@ struct ColumnValue {
     Value value;
 };
 
+class TableWriters;
+
 class TableWriter {
 public:
     // Throws Unsupported for tables this engine does not write: an index
-    // whose keys it cannot build (a text sort order other than General).
+    // whose keys it cannot build (a text sort order other than General), or
+    // a relationship with another table when `related` is not given.
     // hints: what earlier operations learnt about the table's pages
-    // (placement_hints.h); without them the writer starts afresh.
+    // (placement_hints.h); without them the writer starts afresh. related:
+    // the writers of the operation's other tables (table_writers.h).
     TableWriter(PageTransaction& pages, const TableDefinition& table, const ObjectProperties& properties,
-                std::string tableName, double now, PlacementHints* hints = nullptr);
+                std::string tableName, double now, PlacementHints* hints = nullptr,
+                TableWriters* related = nullptr);
 
     // Columns left out take their default value (or null); autonumber
     // columns take the table's next number and may not be given.
@@ -74,6 +81,8 @@ private:
     PlacementHints ownHints_;
     PlacementHints& hints_;
     TableIndexes indexes_;
+    TableWriters* related_;
+    RelationshipRules relationships_;
 };
 
 }  // namespace morvik::jet

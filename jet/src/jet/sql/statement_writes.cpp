@@ -6,14 +6,11 @@
 
 namespace morvik::jet::sql {
 
-struct StatementWrites::TableState {
-    Table table;  // keeps the definition the writer refers to
-    ObjectProperties properties;
-    std::unique_ptr<TableWriter> writer;
-};
-
 StatementWrites::StatementWrites(DatabaseEditor& editor)
-    : editor_(editor), pages_(editor.database().channel()), now_(currentJetTime())
+    : editor_(editor),
+      pages_(editor.database().channel()),
+      now_(currentJetTime()),
+      writers_(pages_, editor.database(), now_)
 {
 }
 
@@ -21,18 +18,8 @@ StatementWrites::~StatementWrites() = default;
 
 TableWriter& StatementWrites::writer(const std::string& name)
 {
-    Database& db = editor_.database();
-    const CatalogObject* object = db.catalog().findTable(name);
-    if (!object)
-        throw Error(ErrorKind::NotFound, "no table named " + name);
-    auto& state = tables_[object->name];
-    if (!state) {
-        auto fresh = std::make_unique<TableState>(TableState{db.table(*object), db.properties(*object), nullptr});
-        fresh->writer = std::make_unique<TableWriter>(pages_, fresh->table.definition(), fresh->properties,
-                                                      object->name, now_);
-        state = std::move(fresh);
-    }
-    return *state->writer;
+    used_ = true;
+    return writers_.byName(name);
 }
 
 RowId StatementWrites::insert(const std::string& table, const std::vector<ColumnValue>& values)

@@ -13,6 +13,7 @@
 #include "jet/page_transaction.h"
 #include "jet/table.h"
 #include "jet/table_writer.h"
+#include "jet/table_writers.h"
 
 namespace morvik::jet::sql {
 
@@ -27,19 +28,19 @@ public:
     void update(const std::string& table, RowId id, const std::vector<ColumnValue>& changes);
     void remove(const std::string& table, RowId id);
 
-    bool empty() const { return tables_.empty(); }
+    bool empty() const { return !used_; }
     // Writes every change with one journaled commit; throws Error when the
     // file cannot take it (and then the file is as it was).
     void commit();
 
 private:
-    struct TableState;
     TableWriter& writer(const std::string& table);
 
     DatabaseEditor& editor_;
     PageTransaction pages_;
     double now_;
-    std::map<std::string, std::unique_ptr<TableState>> tables_;  // by catalog name
+    TableWriters writers_;
+    bool used_ = false;
 };
 
 }  // namespace morvik::jet::sql
