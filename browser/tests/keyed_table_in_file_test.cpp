@@ -1,7 +1,8 @@
 // Edits through the grid on an Access-made table with a primary key and a
 // second index (testV2000.mdb's Table1: key A, index on B): every write keeps
 // both indexes exact (the structure check in readBack walks them), and a
-// value that would repeat the key is refused with the file unchanged.
+// value that would repeat the key is refused with the file unchanged. Then
+// deletes on tables joined by relationships that enforce integrity.
 #include "main_window_fixture.h"
 #include "written_file.h"
 
@@ -84,4 +85,50 @@ TEST_F(KeyedTableInFile, RowsAddedAndDeletedKeepTheIndexes)
     clickCell(0, 1);
     EXPECT_EQ(messages, QStringList{"数据添加错误！"});
     EXPECT_EQ(readBack(file, "Table1"), expected);
+}
+
+namespace {
+
+// indexTestV2000.mdb: Table1.otherfk1 refers to Table2.id (deletes cascade),
+// Table1.otherfk2 to Table3.id (deletes do not); Table1 holds four rows.
+class RelatedTablesInFile : public MainWindowFixture {
+protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        openCopy("indexTestV2000.mdb");
+    }
+
+    void deleteRow(int row)
+    {
+        clickCell(row, 1, Qt::RightButton);
+        ASSERT_TRUE(window->editmenu->isVisible());
+        window->delh->trigger();
+        window->editmenu->hide();
+    }
+};
+
+}  // namespace
+
+TEST_F(RelatedTablesInFile, ARecordRowsReferToStaysWithTheReasonOrTakesThemAlong)
+{
+    const QList<Record> children = readBack(file, "Table1");
+    ASSERT_EQ(children.size(), 4);
+
+    selectTable("Table3");
+    const QByteArray unchanged = fileBytes(file);
+    const QStringList shown = column(0);
+    deleteRow(0);  // id 10, which Table1's first row refers to
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("删除错误：")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains("Table3Table1")) << messages[0].toStdString();
+    EXPECT_EQ(column(0), shown);
+    EXPECT_EQ(fileBytes(file), unchanged);
+
+    messages.clear();
+    selectTable("Table2");
+    deleteRow(1);  // id 1: Table1's rows 1 and 2 go with it
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_EQ(readBack(file, "Table2").size(), 2);
+    EXPECT_EQ(readBack(file, "Table1"), (QList<Record>{children[0], children[3]}));
 }
