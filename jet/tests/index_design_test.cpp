@@ -350,6 +350,26 @@ TEST(IndexDesignTest, IndexesWithTheSameKeysShareTheirTree)
     testing::checkFile(file);
 }
 
+TEST(IndexDesignTest, ACommitStoppedHalfwayLeavesTheFileAsItWas)
+{
+    const auto file = testing::copyFixture("compIndexTestV2000.mdb");
+    const auto before = testing::fileBytes(file);
+    const std::pair<WriteStep, size_t> stops[] = {{WriteStep::PageWrite, 2}, {WriteStep::FileSync, 0}};
+    for (const auto& [stop, at] : stops) {
+        auto editor = DatabaseEditor::open(file, [&](WriteStep step, size_t index) {
+            if (step == stop && index == at)
+                throw Error(ErrorKind::Io, "stopped");
+        });
+        SqlSession session(*editor);
+        EXPECT_NE(errorOf(session, "CREATE INDEX ByName ON Table1 (RS_AGENTE, DC_AGENTE DESC)").find("stopped"),
+                  std::string::npos);
+        EXPECT_NE(errorOf(session, "DROP INDEX CD_AGENTE ON Table1").find("stopped"), std::string::npos);
+    }
+    EXPECT_EQ(testing::fileBytes(file), before);
+    run(file, {"CREATE INDEX ByName ON Table1 (RS_AGENTE, DC_AGENTE DESC)"});
+    testing::checkFile(file);
+}
+
 // A copy of testV2000 whose column B (indexed text) claims the Chinese
 // pinyin sort order, whose keys this engine cannot build.
 std::filesystem::path pinyinDatabase()
