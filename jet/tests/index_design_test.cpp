@@ -207,10 +207,13 @@ TEST(IndexDesignTest, NewIndexesOnThousandsOfRowsStayExact)
         EXPECT_EQ(rowsInIndexOrder(db->channel(), table, "ByQtyDay"), expected);
     }
     testing::checkFile(file);
-    EXPECT_NE(mdbSchemaIndexes(file, "Orders").find("orders_pkey"), std::string::npos)
-        << mdbSchemaIndexes(file, "Orders");
-    EXPECT_NE(mdbSchemaIndexes(file, "Orders").find("\"qty\" DESC, \"day\""), std::string::npos)
-        << mdbSchemaIndexes(file, "Orders");
+    EXPECT_EQ(mdbSchemaIndexes(file, "Orders"),
+              "-- CREATE INDEXES ...\n"
+              "CREATE INDEX \"orders_byamount_idx\" ON \"orders\" (\"amount\");\n"
+              "CREATE UNIQUE INDEX \"orders_bycode_idx\" ON \"orders\" (\"code\");\n"
+              "CREATE INDEX \"orders_byname_idx\" ON \"orders\" (\"name\");\n"
+              "CREATE INDEX \"orders_byqtyday_idx\" ON \"orders\" (\"qty\" DESC, \"day\");\n"
+              "ALTER TABLE \"orders\" ADD CONSTRAINT \"orders_pkey\" PRIMARY KEY (\"id\");\n");
 
     // Later writes keep every new index exact; the new rules hold.
     {
@@ -268,8 +271,11 @@ TEST(IndexDesignTest, DropIndexGivesPagesBackAndKeepsRelationshipsPointingRight)
     EXPECT_GT(freePages(copy), freeBefore + 1);  // the root, its leaves and the map page
     testing::checkFile(copy);
     const auto size = std::filesystem::file_size(copy);
+    EXPECT_EQ(mdbSchemaIndexes(copy, "Table1"), "-- CREATE INDEXES ...\n");
     run(copy, {"CREATE INDEX Again ON Table1 (CD_AGENTE, RS_AGENTE)"});
     EXPECT_EQ(std::filesystem::file_size(copy), size);
+    EXPECT_EQ(mdbSchemaIndexes(copy, "Table1"),
+              "-- CREATE INDEXES ...\nCREATE INDEX \"table1_again_idx\" ON \"table1\" (\"cd_agente\", \"rs_agente\");\n");
     testing::checkFile(copy);
     expectMdbtoolsAgrees(copy);
 }
