@@ -288,7 +288,9 @@ TEST(IndexDesignTest, IndexesGrowTheDefinitionOntoAContinuationPageAndBack)
     for (int i = 0; i < 55; ++i)
         create += std::string(i ? ", " : "") + "[Column " + std::to_string(100 + i) + " of Wide] LONG";
     create += ")";
-    std::vector<std::string> statements{create};
+    // The first index is made while the table is empty; the rows go into it.
+    std::vector<std::string> statements{
+        create, "CREATE INDEX [Index number 0] ON Wide ([Column 100 of Wide] DESC, [Column 154 of Wide])"};
     for (int i = 0; i < 5; ++i)
         statements.push_back("INSERT INTO Wide ([Column 100 of Wide], [Column 154 of Wide]) VALUES (" +
                              std::to_string(i) + ", " + std::to_string(10 - i) + ")");
@@ -297,9 +299,10 @@ TEST(IndexDesignTest, IndexesGrowTheDefinitionOntoAContinuationPageAndBack)
     {
         auto db = Database::open(file);
         ASSERT_EQ(db->table("Wide").definition().pages.size(), 1u);
+        ASSERT_EQ(db->table("Wide").definition().indexes.size(), 1u);
     }
     statements.clear();
-    for (int i = 0; i < 6; ++i)
+    for (int i = 1; i < 6; ++i)
         statements.push_back("CREATE INDEX [Index number " + std::to_string(i) + "] ON Wide ([Column " +
                              std::to_string(100 + i * 10) + " of Wide] DESC, [Column 154 of Wide])");
     run(file, statements);
