@@ -31,11 +31,8 @@ void expectMdbtoolsAgrees(const std::filesystem::path& file)
     EXPECT_EQ(std::system(command.c_str()), 0) << "mdbtools reads " << file << " differently; run: " << command;
 }
 
-// The indexes mdb-schema lists for the table (its postgres dialect prints them).
-std::string mdbSchemaIndexes(const std::filesystem::path& file, const std::string& table)
+std::string outputOf(const std::string& command)
 {
-    const std::string command = "mdb-schema --indexes -T '" + table + "' '" + file.string() +
-                                "' postgres 2>/dev/null | grep -E 'INDEX|PRIMARY KEY'";
     std::string text;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[512];
@@ -44,6 +41,18 @@ std::string mdbSchemaIndexes(const std::filesystem::path& file, const std::strin
         pclose(pipe);
     }
     return text;
+}
+
+// The indexes mdb-schema lists for the table (its postgres dialect prints them).
+std::string mdbSchemaIndexes(const std::filesystem::path& file, const std::string& table)
+{
+    return outputOf("mdb-schema --indexes -T '" + table + "' '" + file.string() +
+                    "' postgres 2>/dev/null | grep -E 'INDEX|PRIMARY KEY'");
+}
+
+std::string mdbJson(const std::filesystem::path& file, const std::string& table)
+{
+    return outputOf("mdb-json '" + file.string() + "' '" + table + "' 2>/dev/null");
 }
 
 std::string errorOf(SqlSession& session, const std::string& sql)
@@ -129,6 +138,9 @@ TEST(IndexDesignTest, RebuiltAccessIndexesHoldAccessKeys)
             EXPECT_EQ(rebuilt.indexes[i].name, original.indexes[i].name);
         testing::checkFile(file);
         expectMdbtoolsAgrees(file);
+        const std::string rows = mdbJson(file, c.table);
+        EXPECT_FALSE(rows.empty());
+        EXPECT_EQ(rows, mdbJson(testing::fixture(c.fixture), c.table));
     }
 }
 
