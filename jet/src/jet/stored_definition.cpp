@@ -5,6 +5,7 @@
 #include "jet/byte_reader.h"
 #include "jet/error.h"
 #include "jet/page_allocator.h"
+#include "jet/table_definition_layout.h"
 #include "jet/table_definition_encoder.h"
 #include "jet/text_encoder.h"
 
@@ -12,24 +13,8 @@ namespace morvik::jet {
 
 namespace {
 
-constexpr size_t kContinuationHeader = 8;
-constexpr size_t kLengthOffset = 8;
-constexpr size_t kColumnCountOffset = 45;
-constexpr size_t kLogicalCountOffset = 47;
-constexpr size_t kRealCountOffset = 51;
-constexpr size_t kHeaderSize = 63;
-constexpr size_t kRealCountSize = 12;
-constexpr size_t kColumnEntrySize = 25;
-constexpr size_t kRealBlockSize = 52;
-constexpr size_t kLogicalEntrySize = 28;
-constexpr size_t kIndexColumnSlots = 10;
-constexpr uint32_t kTableNumberMagic = 0x0659;
-constexpr uint32_t kRealIndexMagic = 0x0783;
-// Offsets inside a logical index's 28 bytes.
-constexpr size_t kNumberOffset = 4;
-constexpr size_t kRealIndexOffset = 8;
-constexpr size_t kOtherIndexOffset = 13;
-constexpr size_t kOtherTableOffset = 17;
+using namespace definition_layout;
+
 // Access writes 4 into both cascade bytes of an index that is not part of a
 // relationship (every such index of the fixtures made by Access has them).
 constexpr uint8_t kNoRelationshipCascade = 0x04;
@@ -55,8 +40,8 @@ StoredDefinition::StoredDefinition(const PageTransaction& pages, const TableDefi
         const PagePtr page = pages.view(pageNumbers_[i]);
         bytes_.insert(bytes_.end(), page->begin() + long(i == 0 ? 0 : kContinuationHeader), page->end());
     }
-    const uint32_t length = u32(kLengthOffset);
-    if (length < kHeaderSize || length > bytes_.size())
+    const uint32_t length = u32(kDefinitionLengthOffset);
+    if (length < kRealIndexBlockOffset || length > bytes_.size())
         throw Error(ErrorKind::Corrupt, "the definition of the table at page " + std::to_string(definition.page) +
                                             " states a length its pages do not hold");
     bytes_.resize(length);
@@ -78,12 +63,12 @@ void StoredDefinition::putU32(size_t at, uint32_t value)
 
 uint32_t StoredDefinition::logicalCount() const
 {
-    return u32(kLogicalCountOffset);
+    return u32(kLogicalIndexCountOffset);
 }
 
 uint32_t StoredDefinition::realCount() const
 {
-    return u32(kRealCountOffset);
+    return u32(kRealIndexCountOffset);
 }
 
 StoredDefinition::Layout StoredDefinition::layout() const
@@ -91,13 +76,13 @@ StoredDefinition::Layout StoredDefinition::layout() const
     ByteReader reader(bytes_, "table definition");
     Layout parts;
     const size_t columns = reader.u16(kColumnCountOffset);
-    parts.realCounts = kHeaderSize;
-    size_t at = kHeaderSize + realCount() * kRealCountSize + columns * kColumnEntrySize;
+    parts.realCounts = kRealIndexBlockOffset;
+    size_t at = kRealIndexBlockOffset + realCount() * kRealIndexEntrySize + columns * kColumnEntrySize;
     for (size_t i = 0; i < columns; ++i)
         at += 2 + reader.u16(at);
     parts.realBlocks = at;
-    parts.logicalEntries = at + realCount() * kRealBlockSize;
-    at = parts.logicalEntries + logicalCount() * kLogicalEntrySize;
+    parts.logicalEntries = at + realCount() * kRealIndexColumnsEntrySize;
+    at = parts.logicalEntries + logicalCount() * kLogicalIndexEntrySize;
     for (size_t i = 0; i < logicalCount(); ++i) {
         parts.names.push_back(at);
         at += 2 + reader.u16(at);
@@ -122,7 +107,7 @@ void StoredDefinition::erase(size_t at, size_t count)
 
 void StoredDefinition::setLength()
 {
-    putU32(kLengthOffset, uint32_t(bytes_.size()));
+    putU32(kDefinitionLengthOffset, uint32_t(bytes_.size()));
 }
 
 void StoredDefinition::appendRealIndex(const RealIndex& index, uint32_t distinctKeys)
@@ -145,7 +130,7 @@ void StoredDefinition::appendRealIndex(const RealIndex& index, uint32_t distinct
     appendU32(block, index.rootPage);
     appendU32(block, 0);
     block.push_back(index.flags);
-    block.resize(kRealBlockSize, 0);
+    block.resize(kRealIndexColumnsEntrySize, 0);
 
     std::vector<uint8_t> counts;
     appendU32(counts, 0);
@@ -154,8 +139,8 @@ void StoredDefinition::appendRealIndex(const RealIndex& index, uint32_t distinct
 
     // The later part first, so the earlier offset still holds.
     insert(parts.logicalEntries, block);
-    insert(parts.realCounts + realCount() * kRealCountSize, counts);
-    putU32(kRealCountOffset, realCount() + 1);
+    insert(parts.realCounts + realCount() * kRealIndexEntrySize, counts);
+    putU32(kRealIndexCountOffset, realCount() + 1);
 }
 
 void StoredDefinition::removeRealIndex(uint32_t number)
@@ -168,11 +153,11 @@ void StoredDefinition::removeRealIndex(uint32_t number)
         if (real == number)
             throw Error(ErrorKind::Corrupt, "a real index still in use cannot be removed");
         if (real > number)
-            putU32(parts.logicalEntries + position * kLogicalEntrySize + kRealIndexOffset, real - 1);
+            putU32(parts.logicalEntries + position * kLogicalIndexEntrySize + kLogicalRealIndexOffset, real - 1);
     }
-    erase(parts.realBlocks + number * kRealBlockSize, kRealBlockSize);
-    erase(parts.realCounts + number * kRealCountSize, kRealCountSize);
-    putU32(kRealCountOffset, realCount() - 1);
+    erase(parts.realBlocks + number * kRealIndexColumnsEntrySize, kRealIndexColumnsEntrySize);
+    erase(parts.realCounts + number * kRealIndexEntrySize, kRealIndexEntrySize);
+    putU32(kRealIndexCountOffset, realCount() - 1);
 }
 
 void StoredDefinition::insertLogicalIndex(size_t position, const IndexDefinition& index)
@@ -195,12 +180,12 @@ void StoredDefinition::insertLogicalIndex(size_t position, const IndexDefinition
     entry.push_back(kNoRelationshipCascade);
     entry.push_back(kNoRelationshipCascade);
     entry.push_back(uint8_t(index.kind));
-    entry.resize(kLogicalEntrySize, 0);
+    entry.resize(kLogicalIndexEntrySize, 0);
 
     const Layout parts = layout();
     insert(parts.names[position], name);
-    insert(parts.logicalEntries + position * kLogicalEntrySize, entry);
-    putU32(kLogicalCountOffset, logicalCount() + 1);
+    insert(parts.logicalEntries + position * kLogicalIndexEntrySize, entry);
+    putU32(kLogicalIndexCountOffset, logicalCount() + 1);
 }
 
 void StoredDefinition::removeLogicalIndex(size_t position)
@@ -209,38 +194,38 @@ void StoredDefinition::removeLogicalIndex(size_t position)
         throw Error(ErrorKind::Corrupt, "a table definition has no logical index at " + std::to_string(position));
     const Layout parts = layout();
     erase(parts.names[position], parts.names[position + 1] - parts.names[position]);
-    erase(parts.logicalEntries + position * kLogicalEntrySize, kLogicalEntrySize);
-    putU32(kLogicalCountOffset, logicalCount() - 1);
+    erase(parts.logicalEntries + position * kLogicalIndexEntrySize, kLogicalIndexEntrySize);
+    putU32(kLogicalIndexCountOffset, logicalCount() - 1);
 }
 
 uint32_t StoredDefinition::logicalNumber(size_t position) const
 {
-    return u32(layout().logicalEntries + position * kLogicalEntrySize + kNumberOffset);
+    return u32(layout().logicalEntries + position * kLogicalIndexEntrySize + kLogicalNumberOffset);
 }
 
 void StoredDefinition::setLogicalNumber(size_t position, uint32_t number)
 {
-    putU32(layout().logicalEntries + position * kLogicalEntrySize + kNumberOffset, number);
+    putU32(layout().logicalEntries + position * kLogicalIndexEntrySize + kLogicalNumberOffset, number);
 }
 
 uint32_t StoredDefinition::logicalRealIndex(size_t position) const
 {
-    return u32(layout().logicalEntries + position * kLogicalEntrySize + kRealIndexOffset);
+    return u32(layout().logicalEntries + position * kLogicalIndexEntrySize + kLogicalRealIndexOffset);
 }
 
 int32_t StoredDefinition::logicalOtherIndex(size_t position) const
 {
-    return int32_t(u32(layout().logicalEntries + position * kLogicalEntrySize + kOtherIndexOffset));
+    return int32_t(u32(layout().logicalEntries + position * kLogicalIndexEntrySize + kOtherIndexOffset));
 }
 
 PageNumber StoredDefinition::logicalOtherTable(size_t position) const
 {
-    return u32(layout().logicalEntries + position * kLogicalEntrySize + kOtherTableOffset);
+    return u32(layout().logicalEntries + position * kLogicalIndexEntrySize + kOtherTableOffset);
 }
 
 void StoredDefinition::setLogicalOtherIndex(size_t position, int32_t number)
 {
-    putU32(layout().logicalEntries + position * kLogicalEntrySize + kOtherIndexOffset, uint32_t(number));
+    putU32(layout().logicalEntries + position * kLogicalIndexEntrySize + kOtherIndexOffset, uint32_t(number));
 }
 
 void StoredDefinition::write(PageTransaction& pages) const

@@ -5,18 +5,15 @@
 
 #include "jet/error.h"
 #include "jet/page_types.h"
+#include "jet/table_definition_layout.h"
 #include "jet/text_encoder.h"
 
 namespace morvik::jet {
 
 namespace {
 
-// The layout readTableDefinition reads (table_definition.cpp).
-constexpr size_t kHeaderSize = 63;
-constexpr size_t kContinuationHeader = 8;
-constexpr uint32_t kTableNumberMagic = 0x0659;  // Access writes it before every column and logical index
-constexpr uint32_t kRealIndexMagic = 0x0783;    // and this before every physical index
-constexpr size_t kIndexColumnSlots = 10;
+// The layout readTableDefinition reads (table_definition_layout.h).
+using namespace definition_layout;
 constexpr size_t kMaxNameLength = 64;
 
 class Writer {

@@ -36,7 +36,12 @@ constexpr size_t kRealIndexCountOffset = 51;
 constexpr size_t kOwnedPagesOffset = 55;
 constexpr size_t kFreeSpacePagesOffset = 59;
 
-constexpr size_t kRealIndexBlockOffset = 63;
+// Access writes these before every column and logical index, and before
+// every real index's 52 bytes.
+constexpr uint32_t kTableNumberMagic = 0x0659;
+constexpr uint32_t kRealIndexMagic = 0x0783;
+
+constexpr size_t kRealIndexBlockOffset = 63;  // the end of the fixed part
 constexpr size_t kRealIndexEntrySize = 12;
 constexpr size_t kUniqueKeyCountOffset = 4;  // in a real index's 12 bytes
 
@@ -49,7 +54,9 @@ constexpr size_t kRealIndexPageMapOffset = 34;  // in a real index's 52 bytes
 constexpr size_t kRealIndexRootOffset = 38;
 
 constexpr size_t kLogicalIndexEntrySize = 28;
-constexpr size_t kOtherIndexOffset = 13;  // in a logical index's 28 bytes
+constexpr size_t kLogicalNumberOffset = 4;  // in a logical index's 28 bytes
+constexpr size_t kLogicalRealIndexOffset = 8;
+constexpr size_t kOtherIndexOffset = 13;
 constexpr size_t kOtherTableOffset = 17;
 
 // Per column with long-value page maps of its own: its number, then the rows
