@@ -19,8 +19,6 @@ namespace {
 // Jet's limits: 10 columns in an index, 32 indexes on a table.
 constexpr size_t kMaxIndexColumns = 10;
 constexpr size_t kMaxIndexes = 32;
-// Set on every real index Access 2000 and later write; its meaning is not known.
-constexpr uint8_t kAccessIndexFlag = 0x80;
 constexpr uint8_t kRuleFlags = RealIndex::kUniqueFlag | RealIndex::kIgnoreNullsFlag | RealIndex::kRequiredFlag;
 
 [[noreturn]] void refuse(const std::string& why)
@@ -57,7 +55,7 @@ RealIndex realIndexFor(const TableDefinition& table, const std::string& tableNam
     }
     const bool unique = index.unique || index.primaryKey;
     const bool required = index.required || index.primaryKey;
-    real.flags = uint8_t(kAccessIndexFlag | (unique ? RealIndex::kUniqueFlag : 0) |
+    real.flags = uint8_t(RealIndex::kAccessFlag | (unique ? RealIndex::kUniqueFlag : 0) |
                          (index.ignoreNulls ? RealIndex::kIgnoreNullsFlag : 0) |
                          (required ? RealIndex::kRequiredFlag : 0));
     const std::string reason = indexKeyUnsupportedReason(table, real);

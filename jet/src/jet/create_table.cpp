@@ -175,7 +175,8 @@ TableDefinition newTableDefinition(const std::vector<ColumnSpec>& columns, const
         }
         bool unique = spec.unique || spec.primaryKey;
         bool required = spec.required || spec.primaryKey;
-        real.flags = uint8_t((unique ? RealIndex::kUniqueFlag : 0) | (spec.ignoreNulls ? RealIndex::kIgnoreNullsFlag : 0) |
+        real.flags = uint8_t(RealIndex::kAccessFlag | (unique ? RealIndex::kUniqueFlag : 0) |
+                             (spec.ignoreNulls ? RealIndex::kIgnoreNullsFlag : 0) |
                              (required ? RealIndex::kRequiredFlag : 0));
         table.realIndexes.push_back(real);
 

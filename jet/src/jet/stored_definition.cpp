@@ -15,9 +15,6 @@ namespace {
 
 using namespace definition_layout;
 
-// Access writes 4 into both cascade bytes of an index that is not part of a
-// relationship (every such index of the fixtures made by Access has them).
-constexpr uint8_t kNoRelationshipCascade = 0x04;
 
 void appendU16(std::vector<uint8_t>& out, uint32_t value)
 {

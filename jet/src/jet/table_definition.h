@@ -60,6 +60,8 @@ struct RealIndex {
     static constexpr uint8_t kUniqueFlag = 0x01;
     static constexpr uint8_t kIgnoreNullsFlag = 0x02;
     static constexpr uint8_t kRequiredFlag = 0x08;
+    // Set on every real index Access 2000 and later write; its meaning is not known.
+    static constexpr uint8_t kAccessFlag = 0x80;
 
     std::vector<IndexColumn> columns;
     uint32_t ownedPagesPointer = 0;

@@ -51,7 +51,7 @@ void writeIndexColumns(Writer& out, const std::vector<IndexColumn>& columns)
     for (size_t slot = 0; slot < kIndexColumnSlots; ++slot) {
         if (slot < columns.size()) {
             out.u16(columns[slot].columnNumber);
-            out.u8(columns[slot].ascending ? 0x01 : 0x02);
+            out.u8(columns[slot].ascending ? 0x01 : 0x00);  // as Access writes a descending column
         } else {
             out.u16(0xffff);
             out.u8(0x00);
@@ -137,8 +137,9 @@ std::vector<uint8_t> encodeTableDefinition(const TableDefinition& table)
         out.u8(reference ? (reference->primaryTable ? 1 : 0) : 0);
         out.u32(reference ? uint32_t(reference->otherIndexNumber) : 0xffffffff);
         out.u32(reference ? reference->otherTablePage : 0);
-        out.u8(reference && reference->cascadeUpdates ? 1 : 0);
-        out.u8(reference ? (reference->cascadeDeletes ? 1 : reference->cascadeNull ? 2 : 0) : 0);
+        // Access writes 4 into both cascade bytes of an index outside relationships.
+        out.u8(reference ? (reference->cascadeUpdates ? 1 : 0) : kNoRelationshipCascade);
+        out.u8(reference ? (reference->cascadeDeletes ? 1 : reference->cascadeNull ? 2 : 0) : kNoRelationshipCascade);
         out.u8(uint8_t(index.kind));
         out.zeros(4);
     }

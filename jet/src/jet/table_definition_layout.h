@@ -58,6 +58,7 @@ constexpr size_t kLogicalNumberOffset = 4;  // in a logical index's 28 bytes
 constexpr size_t kLogicalRealIndexOffset = 8;
 constexpr size_t kOtherIndexOffset = 13;
 constexpr size_t kOtherTableOffset = 17;
+constexpr uint8_t kNoRelationshipCascade = 0x04;  // both cascade bytes of an index outside relationships
 
 // Per column with long-value page maps of its own: its number, then the rows
 // of its owned and its free-space map; 0xffff ends the list.
