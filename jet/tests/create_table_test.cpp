@@ -10,6 +10,7 @@
 #include "jet/error.h"
 #include "jet/property_encoder.h"
 #include "fixtures.h"
+#include "mdbtools_agreement.h"
 #include "write_support.h"
 
 namespace morvik::jet {
@@ -20,12 +21,6 @@ using testing::copyFixture;
 using testing::fileBytes;
 using testing::readRows;
 
-void expectMdbtoolsAgrees(const std::filesystem::path& file)
-{
-    std::string command = "ASAN_OPTIONS=detect_leaks=0 " + std::string(PYTHON3_PATH) + " " + COMPARE_WITH_MDBTOOLS +
-                          " " + JETTOOL_PATH + " '" + file.parent_path().string() + "' >/dev/null 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0) << "mdbtools reads " << file << " differently; run: " << command;
-}
 
 std::string commandOutput(const std::string& command)
 {
@@ -108,7 +103,7 @@ TEST(CreateTableTest, EveryColumnTypeWithIndexesAndPropertiesThenRows)
         EXPECT_EQ(rows[0].values[8], Value(std::string("李四")));
         EXPECT_EQ(rows[1].values[8], Value(std::string("Ann")));
         EXPECT_EQ(rows[1].values[0], Value(int32_t(2)));
-        expectMdbtoolsAgrees(file);
+        testing::expectMdbtoolsAgrees(file);
         std::string schema = commandOutput("mdb-schema '" + file.string() + "' 2>&1");
         EXPECT_NE(schema.find("订单"), std::string::npos) << schema;
         EXPECT_NE(schema.find("名称"), std::string::npos) << schema;
@@ -178,7 +173,7 @@ TEST(InsertManyTest, OneOperationForAllRowsOrNone)
     auto stored = readRows(file, "T");
     ASSERT_EQ(stored.size(), 1300u);
     EXPECT_EQ(stored.back().values[0], Value(int32_t(1300)));
-    expectMdbtoolsAgrees(file);
+    testing::expectMdbtoolsAgrees(file);
 }
 
 }  // namespace
@@ -200,7 +195,7 @@ TEST(DemoDatabaseTest, BuiltByTheEngineAndReadByMdbtools)
     checkFile(demo);
     EXPECT_EQ(readRows(demo, "客户").size(), 60u);
     EXPECT_EQ(readRows(demo, "订单").size(), 320u);
-    expectMdbtoolsAgrees(demo);
+    testing::expectMdbtoolsAgrees(demo);
     EXPECT_NE(std::system(command.c_str()), 0) << "an existing file is not made anew";
 }
 

@@ -14,18 +14,12 @@
 #include "jet/page_channel.h"
 #include "jet/sql/sql_session.h"
 #include "jet/structure_check.h"
+#include "mdbtools_agreement.h"
 #include "write_support.h"
 
 namespace morvik::jet::sql {
 namespace {
 
-void expectMdbtoolsAgrees(const std::filesystem::path& file)
-{
-    const std::string command = "ASAN_OPTIONS=detect_leaks=0 " + std::string(PYTHON3_PATH) + " " +
-                                COMPARE_WITH_MDBTOOLS + " " + JETTOOL_PATH + " '" + file.parent_path().string() +
-                                "' >/dev/null 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0) << "mdbtools reads " << file << " differently; run: " << command;
-}
 
 std::string errorOf(SqlSession& session, const std::string& sql)
 {
@@ -68,7 +62,7 @@ TEST(DesignChangeTest, DropTableGivesEveryPageBack)
     // Data pages, long-value pages, the definition and the maps all came back.
     EXPECT_GT(checkStructure(*db).freePages, freeBefore + 20);
     testing::checkFile(file);
-    expectMdbtoolsAgrees(file);
+    testing::expectMdbtoolsAgrees(file);
 
     // The freed pages serve the next writes.
     const auto sizeBefore = std::filesystem::file_size(file);
@@ -122,7 +116,7 @@ TEST(DesignChangeTest, DefaultValueIsStoredUsedAndRemoved)
     EXPECT_EQ(rows[0].values[11], Value(std::string("无名 'x'")));  // Name
     EXPECT_EQ(rows[0].values[3], Value(int16_t(42)));              // Int
     testing::checkFile(file);
-    expectMdbtoolsAgrees(file);
+    testing::expectMdbtoolsAgrees(file);
 
     {
         auto editor = DatabaseEditor::open(file);
@@ -204,7 +198,7 @@ TEST(DesignChangeTest, CreateTableMakesATableToBrowseAndEdit)
     EXPECT_EQ(rows[1].values[0], Value(int32_t(2)));
     EXPECT_EQ(rows[1].values[1], Value(std::string("张三")));
     testing::checkFile(file);
-    expectMdbtoolsAgrees(file);
+    testing::expectMdbtoolsAgrees(file);
 }
 
 TEST(DesignChangeTest, CreateTableRefusalsChangeNothing)

@@ -18,18 +18,12 @@
 #include "jet/index_tree.h"
 #include "jet/sql/sql_session.h"
 #include "jet/structure_check.h"
+#include "mdbtools_agreement.h"
 #include "write_support.h"
 
 namespace morvik::jet::sql {
 namespace {
 
-void expectMdbtoolsAgrees(const std::filesystem::path& file)
-{
-    const std::string command = "ASAN_OPTIONS=detect_leaks=0 " + std::string(PYTHON3_PATH) + " " +
-                                COMPARE_WITH_MDBTOOLS + " " + JETTOOL_PATH + " '" + file.parent_path().string() +
-                                "' >/dev/null 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0) << "mdbtools reads " << file << " differently; run: " << command;
-}
 
 std::string outputOf(const std::string& command)
 {
@@ -137,7 +131,7 @@ TEST(IndexDesignTest, RebuiltAccessIndexesHoldAccessKeys)
         for (size_t i = 0; i < rebuilt.indexes.size(); ++i)
             EXPECT_EQ(rebuilt.indexes[i].name, original.indexes[i].name);
         testing::checkFile(file);
-        expectMdbtoolsAgrees(file);
+        testing::expectMdbtoolsAgrees(file);
         const std::string rows = mdbJson(file, c.table);
         EXPECT_FALSE(rows.empty());
         EXPECT_EQ(rows, mdbJson(testing::fixture(c.fixture), c.table));
@@ -242,7 +236,7 @@ TEST(IndexDesignTest, NewIndexesOnThousandsOfRowsStayExact)
         EXPECT_NE(errorOf(session, "INSERT INTO Orders (Id) VALUES (9003)").find("ByAmount"), std::string::npos);
     }
     testing::checkFile(file);
-    expectMdbtoolsAgrees(file);
+    testing::expectMdbtoolsAgrees(file);
 }
 
 TEST(IndexDesignTest, DropIndexGivesPagesBackAndKeepsRelationshipsPointingRight)
@@ -274,7 +268,7 @@ TEST(IndexDesignTest, DropIndexGivesPagesBackAndKeepsRelationshipsPointingRight)
         }
     }
     testing::checkFile(file);
-    expectMdbtoolsAgrees(file);
+    testing::expectMdbtoolsAgrees(file);
 
     // A plain index's pages come back and serve the next index.
     const auto copy = testing::copyFixture("compIndexTestV2000.mdb");
@@ -289,7 +283,7 @@ TEST(IndexDesignTest, DropIndexGivesPagesBackAndKeepsRelationshipsPointingRight)
     EXPECT_EQ(mdbSchemaIndexes(copy, "Table1"),
               "-- CREATE INDEXES ...\nCREATE INDEX \"table1_again_idx\" ON \"table1\" (\"cd_agente\", \"rs_agente\");\n");
     testing::checkFile(copy);
-    expectMdbtoolsAgrees(copy);
+    testing::expectMdbtoolsAgrees(copy);
 }
 
 TEST(IndexDesignTest, IndexesGrowTheDefinitionOntoAContinuationPageAndBack)
@@ -326,7 +320,7 @@ TEST(IndexDesignTest, IndexesGrowTheDefinitionOntoAContinuationPageAndBack)
         EXPECT_EQ(rowsInIndexOrder(db->channel(), table, "Index number 0").size(), 5u);
     }
     testing::checkFile(file);
-    expectMdbtoolsAgrees(file);
+    testing::expectMdbtoolsAgrees(file);
 
     statements.clear();
     for (int i = 0; i < 6; ++i)
@@ -340,7 +334,7 @@ TEST(IndexDesignTest, IndexesGrowTheDefinitionOntoAContinuationPageAndBack)
     // Trees, their map rows' page and the continuation page all came back.
     EXPECT_GE(freePages(file), freeBefore);
     testing::checkFile(file);
-    expectMdbtoolsAgrees(file);
+    testing::expectMdbtoolsAgrees(file);
 }
 
 TEST(IndexDesignTest, IndexesWithTheSameKeysShareTheirTree)

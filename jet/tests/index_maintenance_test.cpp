@@ -22,6 +22,7 @@
 #include "jet/index_reader.h"
 #include "jet/structure_check.h"
 #include "jet/table_writer.h"
+#include "mdbtools_agreement.h"
 #include "write_support.h"
 
 namespace morvik::jet {
@@ -29,12 +30,6 @@ namespace {
 
 constexpr const char* kTable = "test";
 
-void expectMdbtoolsAgrees(const std::filesystem::path& file)
-{
-    std::string command = "ASAN_OPTIONS=detect_leaks=0 " + std::string(PYTHON3_PATH) + " " + COMPARE_WITH_MDBTOOLS +
-                          " " + JETTOOL_PATH + " '" + file.parent_path().string() + "' >/dev/null 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0) << "mdbtools reads " << file << " differently; run: " << command;
-}
 
 std::filesystem::path ordersDatabase()
 {
@@ -262,7 +257,7 @@ TEST(IndexMaintenance, RandomWritesKeepEveryIndexExact)
         expectIndexesMatch(file, model);
         if (::testing::Test::HasFailure())
             return;
-        expectMdbtoolsAgrees(file);
+        testing::expectMdbtoolsAgrees(file);
     }
 }
 

@@ -16,6 +16,7 @@
 #include "jet/page_source.h"
 #include "jet/page_transaction.h"
 #include "jet/row.h"
+#include "mdbtools_agreement.h"
 #include "write_support.h"
 
 namespace morvik::jet {
@@ -26,15 +27,6 @@ using testing::everyTypeDatabase;
 using testing::kEveryTypeTable;
 using testing::readRows;
 
-// The independent reader: mdbtools must read every table of the written
-// file (each scenario has its own folder) exactly as our reader does.
-void expectMdbtoolsAgrees(const std::filesystem::path& file)
-{
-    // Leak checks at the exit of each of the many jettool runs would only slow this down.
-    std::string command = "ASAN_OPTIONS=detect_leaks=0 " + std::string(PYTHON3_PATH) + " " + COMPARE_WITH_MDBTOOLS + " " + JETTOOL_PATH + " '" +
-                          file.parent_path().string() + "' >/dev/null 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0) << "mdbtools reads " << file << " differently; run: " << command;
-}
 
 Decimal decimal(int64_t unscaled, uint8_t scale)
 {
@@ -136,7 +128,7 @@ TEST(TableWritingTest, EveryTypeInsertsUpdatesAndNullsRoundTrip)
     for (size_t i = 1; i < rows[0].values.size(); ++i)
         EXPECT_EQ(rows[0].values[i], i == column("Flag") ? Value(false) : Value(Null{})) << i;
     EXPECT_EQ(Database::open(file)->table(kEveryTypeTable).rowCount(), 2u);
-    expectMdbtoolsAgrees(file);
+    testing::expectMdbtoolsAgrees(file);
 }
 
 // Memo and OLE values through all three storage forms and back; the pages
@@ -168,7 +160,7 @@ TEST(TableWritingTest, LongValuesMoveBetweenInlineSingleRowAndChainedStorage)
     EXPECT_EQ(rows[0].values[column("Notes")], Value(textOf(9000, 'k')));
     EXPECT_EQ(rows[0].values[column("Blob")], Value(bytesOf(5000, 3)));
     checkFile(file);
-    expectMdbtoolsAgrees(file);
+    testing::expectMdbtoolsAgrees(file);
 }
 
 // Rows fill a page and new pages are allocated; a row that outgrows its full
@@ -215,7 +207,7 @@ TEST(TableWritingTest, RowsFillPagesMoveWhenTheyGrowAndDeletedSpaceIsReused)
     ASSERT_EQ(rows.size(), 40u);
     EXPECT_EQ(rows.back().values[column("Id")], Value(int32_t(80)));
     checkFile(file);
-    expectMdbtoolsAgrees(file);
+    testing::expectMdbtoolsAgrees(file);
 }
 
 // A table whose new page lies past the reach of its inline page maps: the
@@ -243,7 +235,7 @@ TEST(TableWritingTest, TablesGrowPastTheReachOfAnInlinePageMap)
     auto rows = readRows(file, kEveryTypeTable);
     ASSERT_EQ(rows.size(), ids.size() - 1);
     EXPECT_EQ(rows.back().id, ids.back());
-    expectMdbtoolsAgrees(file);
+    testing::expectMdbtoolsAgrees(file);
 }
 
 // A fixture whose rows Access moved: they are updated and deleted in place of
@@ -270,7 +262,7 @@ TEST(TableWritingTest, RowsMovedByAccessCanBeUpdatedAndDeleted)
     EXPECT_EQ(after[4].values[8], Value(textOf(50, 'a')));
     EXPECT_EQ(after[5].values[0], Value(std::string("row7col1")));
     EXPECT_EQ(after[6].values[0], Value(std::string("row8col1")));
-    expectMdbtoolsAgrees(file);
+    testing::expectMdbtoolsAgrees(file);
 }
 
 // Values a column cannot take are refused with an error naming the column,
