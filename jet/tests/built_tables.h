@@ -1,6 +1,6 @@
-// Tables the write tests build: a fixture copy whose table gets a new
-// definition (columns of every type, no indexes) and no rows. Written the
-// way the engine writes, through a page transaction and the journal.
+// Tables the write tests build: a fixture copy whose table is dropped and
+// made again by the engine with new columns (every type may be used), no
+// indexes and no rows.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +20,7 @@ struct NewColumn {
     uint8_t precision = 0, scale = 0;  // Decimal
 };
 
-// Replaces the definition of `table` (which must fit in one page) and empties its pages.
+// Drops `table` (with its rows) and creates it again with these columns.
 void rebuildTable(const std::filesystem::path& file, const std::string& table, const std::vector<NewColumn>& columns);
 
 // A copy of a fixture in a fresh temporary folder.

@@ -1,6 +1,7 @@
-// A fixture copy whose table gets a new definition with indexes: columns as
-// in built_tables.h, physical indexes (each with its empty root leaf and its
-// page map) and one logical index for each. No rows.
+// A fixture copy whose table is made again with indexes: columns as in
+// built_tables.h, then each index added by a CREATE INDEX statement (a
+// primary key WITH PRIMARY; ignoreNulls, else required, as its WITH
+// option). No rows.
 #pragma once
 
 #include <filesystem>

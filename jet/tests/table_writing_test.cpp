@@ -215,6 +215,13 @@ TEST(TableWritingTest, RowsFillPagesMoveWhenTheyGrowAndDeletedSpaceIsReused)
 TEST(TableWritingTest, TablesGrowPastTheReachOfAnInlinePageMap)
 {
     auto file = everyTypeDatabase("far_pages.mdb");
+    std::vector<RowId> ids;
+    {
+        // The table's first data page lies low in the file.
+        auto editor = DatabaseEditor::open(file);
+        ids.push_back(editor->insert(kEveryTypeTable, {{"Name", textOf(20, 'f')}, {"Blob", bytesOf(64, 1)}}));
+        ASSERT_LT(ids.back().page, 100u);
+    }
     {
         // No free page inside the file, and the file's end far past page 512.
         auto db = Database::openSource(std::make_unique<FilePageSource>(file, OpenMode::ReadWrite));
@@ -226,8 +233,7 @@ TEST(TableWritingTest, TablesGrowPastTheReachOfAnInlinePageMap)
         commitPages(file, db->channel(), pages, {});
     }
     auto editor = DatabaseEditor::open(file);
-    std::vector<RowId> ids;
-    while (ids.empty() || ids.back().page < 600)
+    while (ids.back().page < 600)
         ids.push_back(editor->insert(kEveryTypeTable, {{"Name", textOf(20, 'f')}, {"Blob", bytesOf(64, 1)}}));
     editor->remove(kEveryTypeTable, ids.front());
     editor.reset();
