@@ -166,14 +166,7 @@ RealIndex storeIndex(PageTransaction& pages, const TableDefinition& table, RealI
 void createIndex(PageTransaction& pages, Database& database, std::string_view tableName, const NewIndex& index,
                  double now)
 {
-    const CatalogObject* found = database.catalog().findTable(tableName);
-    if (!found)
-        throw Error(ErrorKind::NotFound, "no table named " + std::string(tableName));
-    const CatalogObject object = *found;
-    if (!object.isLocalTable())
-        refuse(object.name + " is a linked table; change it in its own database");
-    if (object.kind == ObjectKind::SystemTable)
-        refuse(object.name + " is one of the database's own tables and cannot be changed");
+    const CatalogObject object = changeableTable(database, tableName);
     checkObjectName(index.name, "an index name");
 
     const Table table = database.table(object);

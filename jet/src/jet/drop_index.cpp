@@ -121,14 +121,7 @@ void renumberAfter(PageTransaction& pages, Database& database, const TableDefini
 void dropIndex(PageTransaction& pages, Database& database, std::string_view tableName, std::string_view indexName,
                double now)
 {
-    const CatalogObject* found = database.catalog().findTable(tableName);
-    if (!found)
-        throw Error(ErrorKind::NotFound, "no table named " + std::string(tableName));
-    const CatalogObject object = *found;
-    if (!object.isLocalTable())
-        refuse(object.name + " is a linked table; change it in its own database");
-    if (object.kind == ObjectKind::SystemTable)
-        refuse(object.name + " is one of the database's own tables and cannot be changed");
+    const CatalogObject object = changeableTable(database, tableName);
     const Table table = database.table(object);
     const TableDefinition& definition = table.definition();
 

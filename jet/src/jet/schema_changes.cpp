@@ -152,14 +152,20 @@ void dropTable(PageTransaction& pages, Database& database, std::string_view name
     catalog.writer().remove(object.row);
 }
 
-void setColumnDefault(PageTransaction& pages, Database& database, std::string_view tableName,
-                      std::string_view columnName, const std::optional<std::string>& expression, double now)
+CatalogObject changeableTable(Database& database, std::string_view tableName)
 {
     const CatalogObject object = findTableObject(database, tableName);
     if (!object.isLocalTable())
         throw Error(ErrorKind::Unsupported, object.name + " is a linked table; change it in its own database");
     if (object.kind == ObjectKind::SystemTable)
         throw Error(ErrorKind::Unsupported, object.name + " is one of the database's own tables and cannot be changed");
+    return object;
+}
+
+void setColumnDefault(PageTransaction& pages, Database& database, std::string_view tableName,
+                      std::string_view columnName, const std::optional<std::string>& expression, double now)
+{
+    const CatalogObject object = changeableTable(database, tableName);
     Table table = database.table(object);
     const ColumnDefinition* column = table.definition().findColumn(columnName);
     if (!column)

@@ -29,6 +29,11 @@ void dropTable(PageTransaction& pages, Database& database, std::string_view tabl
 void setColumnDefault(PageTransaction& pages, Database& database, std::string_view table,
                       std::string_view column, const std::optional<std::string>& expression, double now);
 
+// The catalog entry of a table whose design may change: NotFound when there
+// is no such table; Unsupported for a linked table (its design lives in its
+// own database) and for the database's own tables.
+CatalogObject changeableTable(Database& database, std::string_view table);
+
 // Records a change to the table's design in its catalog row (DateUpdate), as
 // Access does for every design change.
 void recordDesignChange(PageTransaction& pages, Database& database, const CatalogObject& table, double now);
