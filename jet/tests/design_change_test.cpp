@@ -21,15 +21,7 @@ namespace morvik::jet::sql {
 namespace {
 
 
-std::string errorOf(SqlSession& session, const std::string& sql)
-{
-    try {
-        session.run(sql);
-    } catch (const Error& e) {
-        return e.what();
-    }
-    return "no error";
-}
+using testing::errorOf;
 
 size_t freePages(const std::filesystem::path& file)
 {

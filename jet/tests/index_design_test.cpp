@@ -49,15 +49,7 @@ std::string mdbJson(const std::filesystem::path& file, const std::string& table)
     return outputOf("mdb-json '" + file.string() + "' '" + table + "' 2>/dev/null");
 }
 
-std::string errorOf(SqlSession& session, const std::string& sql)
-{
-    try {
-        session.run(sql);
-    } catch (const Error& e) {
-        return e.what();
-    }
-    return "no error";
-}
+using testing::errorOf;
 
 void run(const std::filesystem::path& file, const std::vector<std::string>& statements)
 {

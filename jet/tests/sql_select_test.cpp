@@ -15,6 +15,7 @@
 namespace morvik::jet::sql {
 namespace {
 
+using testing::errorOf;
 using testing::fixture;
 
 std::vector<std::string> texts(const StatementResult& r)
@@ -27,16 +28,6 @@ std::vector<std::string> texts(const StatementResult& r)
         rows.push_back(line);
     }
     return rows;
-}
-
-std::string errorOf(SqlSession& session, const std::string& sql)
-{
-    try {
-        session.run(sql);
-    } catch (const Error& e) {
-        return e.what();
-    }
-    return "no error";
 }
 
 TEST(SqlSelectTest, JoinWithGroupingAggregatesAndOrdering)

@@ -21,15 +21,7 @@ std::vector<std::string> column(const std::filesystem::path& file, const std::st
     return values;
 }
 
-std::string errorOf(SqlSession& session, const std::string& sql)
-{
-    try {
-        session.run(sql);
-    } catch (const Error& e) {
-        return e.what();
-    }
-    return "no error";
-}
+using testing::errorOf;
 
 TEST(SqlWriteTest, UpdateChangesThreeRecords)
 {

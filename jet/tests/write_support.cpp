@@ -4,6 +4,8 @@
 #include <iterator>
 
 #include "jet/database.h"
+#include "jet/error.h"
+#include "jet/sql/sql_session.h"
 #include "jet/structure_check.h"
 
 namespace morvik::jet::testing {
@@ -21,6 +23,16 @@ std::vector<StoredRow> readRows(const std::filesystem::path& file, const std::st
         rows.push_back(std::move(stored));
     }
     return rows;
+}
+
+std::string errorOf(sql::SqlSession& session, const std::string& statement)
+{
+    try {
+        session.run(statement);
+    } catch (const Error& e) {
+        return e.what();
+    }
+    return "no error";
 }
 
 void checkFile(const std::filesystem::path& file)

@@ -10,6 +10,10 @@
 #include "jet/row_id.h"
 #include "jet/value.h"
 
+namespace morvik::jet::sql {
+class SqlSession;
+}
+
 namespace morvik::jet::testing {
 
 struct StoredRow {
@@ -22,6 +26,9 @@ std::vector<StoredRow> readRows(const std::filesystem::path& file, const std::st
 // Throws when `jettool check` would fail.
 void checkFile(const std::filesystem::path& file);
 std::vector<uint8_t> fileBytes(const std::filesystem::path& file);
+
+// The message a statement is refused with, or "no error" when it runs.
+std::string errorOf(sql::SqlSession& session, const std::string& statement);
 
 // A fixture copy with table "test" rebuilt to hold a column of every type:
 // Id (AutoNumber), Flag, Small, Int, Big, Money, Ratio, Amount, When, Code,
