@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <random>
+#include <set>
 
 #include "jet/database_editor.h"
 #include "jet/error.h"
@@ -125,6 +128,85 @@ TEST_F(RelationshipWrites, StatementsCascadeAndAreRefusedWhole)
     EXPECT_EQ(table1(file), expected);
     // Record 110 is still referred to: the statement deletes nothing at all.
     expectRefused([&] { session.run("DELETE FROM Table3"); }, "Table3Table1");
+    expectSound();
+}
+
+}  // namespace
+}  // namespace morvik::jet
+
+namespace morvik::jet {
+namespace {
+
+// Random writes on all three tables, each either refused or applied with its
+// cascades: afterwards no row refers to a record that is missing, and the
+// file is sound.
+TEST_F(RelationshipWrites, RandomWritesNeverLeaveARowReferringToNothing)
+{
+    std::mt19937 random(7);
+    auto pick = [&](int from, int to) { return std::uniform_int_distribution<int>(from, to)(random); };
+    auto idOrNull = [&](int from, int to) { return pick(0, 9) == 0 ? Value(Null{}) : Value(int32_t(pick(from, to))); };
+    auto anyRow = [&](const std::string& table) -> std::optional<RowId> {
+        std::vector<RowId> ids = editor->database().table(table).rowIds();
+        if (ids.empty())
+            return std::nullopt;
+        return ids[size_t(pick(0, int(ids.size()) - 1))];
+    };
+    int applied = 0, refused = 0;
+    for (int step = 0; step < 400; ++step) {
+        try {
+            switch (pick(0, 6)) {
+            case 0:
+                editor->insert("Table2", {{"id", pick(0, 8)}, {"data", "p"}});
+                break;
+            case 1:
+                editor->insert("Table3", {{"id", pick(10, 18)}, {"data", "q"}});
+                break;
+            case 2:
+            case 3:
+                editor->insert("Table1", {{"id", pick(20, 400)}, {"otherfk1", idOrNull(0, 8)},
+                                          {"otherfk2", idOrNull(10, 18)}, {"data", "c"}});
+                break;
+            case 4: {
+                const std::string parent = pick(0, 1) ? "Table2" : "Table3";
+                if (auto row = anyRow(parent))
+                    editor->remove(parent, *row);
+                break;
+            }
+            case 5: {
+                if (auto row = anyRow("Table3"))
+                    editor->update("Table3", *row, {{"id", pick(10, 18)}});
+                break;
+            }
+            case 6: {
+                if (auto row = anyRow("Table1"))
+                    editor->update("Table1", *row, {{"otherfk1", idOrNull(0, 8)}});
+                break;
+            }
+            }
+            ++applied;
+        } catch (const Error& error) {
+            EXPECT_EQ(error.kind(), ErrorKind::Unsupported) << error.what();
+            ++refused;
+        }
+    }
+    EXPECT_GT(applied, 100);
+    EXPECT_GT(refused, 20);
+
+    std::set<int32_t> parents2, parents3;
+    for (const auto& r : columnsOf(file, "Table2", {0}))
+        parents2.insert(r[0].as<int32_t>());
+    for (const auto& r : columnsOf(file, "Table3", {0}))
+        parents3.insert(r[0].as<int32_t>());
+    for (const auto& r : table1(file)) {
+        if (!r[1].isNull()) {
+            EXPECT_TRUE(parents2.count(r[1].as<int32_t>())) << "row " << r[0].toText() << " refers to Table2 "
+                                                            << r[1].toText();
+        }
+        if (!r[2].isNull()) {
+            EXPECT_TRUE(parents3.count(r[2].as<int32_t>())) << "row " << r[0].toText() << " refers to Table3 "
+                                                            << r[2].toText();
+        }
+    }
     expectSound();
 }
 
