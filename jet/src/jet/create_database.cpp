@@ -108,12 +108,12 @@ std::vector<uint8_t> emptyDatabaseImage(double now)
     // The definitions take pages 2 to 5 (the catalog's at 2, where readers
     // look for it); a table's catalog id is its definition page.
     std::vector<SystemTable> tables = systemTables(settings.sortOrder);
-    std::vector<PageNumber> definitionPages_;
+    std::vector<PageNumber> firstDefinitionPages;
     for (SystemTable& table : tables) {
         table.definition.page = allocatePage(pages);
         table.definition.pages = {table.definition.page};
         pages.write(table.definition.page, Page(kPageSize, 0));  // held until written below
-        definitionPages_.push_back(table.definition.page);
+        firstDefinitionPages.push_back(table.definition.page);
     }
     addPageMaps(pages, tables);
     for (const SystemTable& table : tables)
@@ -124,10 +124,10 @@ std::vector<uint8_t> emptyDatabaseImage(double now)
     // counters, page maps and indexes.
     const ObjectProperties none;
     TableWriter catalog(pages, tables[0].definition, none, tables[0].name, now);
-    for (const auto& row : systemCatalogRows(definitionPages_, now))
+    for (const auto& row : systemCatalogRows(firstDefinitionPages, now))
         catalog.insert(row);
     TableWriter permissions(pages, tables[1].definition, none, tables[1].name, now);
-    for (const auto& row : systemPermissionRows(definitionPages_))
+    for (const auto& row : systemPermissionRows(firstDefinitionPages))
         permissions.insert(row);
 
     std::vector<uint8_t> image;
