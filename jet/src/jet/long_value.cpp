@@ -1,6 +1,5 @@
 #include "jet/long_value.h"
 
-#include <cstring>
 #include <set>
 #include <string>
 
@@ -15,15 +14,12 @@ namespace morvik::jet {
 namespace {
 
 constexpr uint32_t kLengthMask = 0x3fffffff;
-constexpr uint8_t kInlineFlag = 0x80;
-constexpr uint8_t kSingleRowFlag = 0x40;
-constexpr char kLongValueOwner[4] = {'L', 'V', 'A', 'L'};
 
 std::span<const uint8_t> longValueRow(PageChannel& channel, RowId id, PagePtr& holder)
 {
     holder = channel.readPage(id.page);
     DataPage page(holder, id.page);
-    if (page.type() != kPageTypeData || std::memcmp(holder->data() + DataPage::kOwnerOffset, kLongValueOwner, 4) != 0)
+    if (page.type() != kPageTypeData || page.owner() != kLongValuePageOwner)
         throw Error(ErrorKind::Corrupt, "a long value points to page " + std::to_string(id.page) +
                                             ", which is not a long-value page");
     RowSlot slot = page.slot(id.slot);
@@ -40,9 +36,9 @@ LongValueHeader readLongValueHeader(std::span<const uint8_t> field)
     LongValueHeader header;
     uint32_t word = bytes.u32(0);
     header.length = word & kLengthMask;
-    uint8_t flags = uint8_t(word >> 24) & (kInlineFlag | kSingleRowFlag);
-    header.storage = flags == kInlineFlag      ? LongValueStorage::Inline
-                     : flags == kSingleRowFlag ? LongValueStorage::SingleRow
+    uint8_t flags = uint8_t(word >> 24) & (kLongValueInlineFlag | kLongValueSingleRowFlag);
+    header.storage = flags == kLongValueInlineFlag      ? LongValueStorage::Inline
+                     : flags == kLongValueSingleRowFlag ? LongValueStorage::SingleRow
                      : flags == 0              ? LongValueStorage::RowChain
                                                : throw Error(ErrorKind::Corrupt, "a long value has both storage flags");
     header.firstRowPointer = bytes.u32(4);

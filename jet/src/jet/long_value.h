@@ -13,6 +13,11 @@
 namespace morvik::jet {
 
 inline constexpr size_t kLongValueHeaderSize = 12;
+// The top byte of the header's length word says where the bytes are.
+inline constexpr uint8_t kLongValueInlineFlag = 0x80;
+inline constexpr uint8_t kLongValueSingleRowFlag = 0x40;
+// The owner field of the data pages that hold long values: "LVAL".
+inline constexpr uint32_t kLongValuePageOwner = 'L' | ('V' << 8) | ('A' << 16) | (uint32_t('L') << 24);
 
 enum class LongValueStorage { Inline, SingleRow, RowChain };
 

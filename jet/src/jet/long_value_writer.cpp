@@ -17,9 +17,6 @@ namespace morvik::jet {
 
 namespace {
 
-constexpr uint32_t kLongValueOwner = 'L' | ('V' << 8) | ('A' << 16) | (uint32_t('L') << 24);
-constexpr uint8_t kInlineFlag = 0x80;
-constexpr uint8_t kSingleRowFlag = 0x40;
 
 void putU32(std::vector<uint8_t>& out, size_t at, uint32_t value)
 {
@@ -31,7 +28,7 @@ void putU32(std::vector<uint8_t>& out, size_t at, uint32_t value)
 uint32_t writeRowOnNewPage(PageTransaction& pages, std::vector<uint8_t> row)
 {
     PageNumber number = allocatePage(pages);
-    PageEditor page(pages.pageSize(), kLongValueOwner);
+    PageEditor page(pages.pageSize(), kLongValuePageOwner);
     size_t slot = page.addRow(std::move(row), 0);
     pages.write(number, page.bytes());
     return pointerFromRowId(RowId{number, uint16_t(slot)});
@@ -44,7 +41,7 @@ std::vector<uint8_t> deleteRow(PageTransaction& pages, uint32_t pointer)
     if (id.page == 0 || id.page >= pages.pageCount())
         throw Error(ErrorKind::Corrupt, "a long value points outside the file (row " + id.toString() + ")");
     PageEditor page(*pages.view(id.page), id.page);
-    if (page.owner() != kLongValueOwner || id.slot >= page.rowCount() ||
+    if (page.owner() != kLongValuePageOwner || id.slot >= page.rowCount() ||
         (page.flags(id.slot) & DataPage::kDeletedFlag))
         throw Error(ErrorKind::Corrupt, "a long value points to row " + id.toString() + ", which is not a long-value row");
     std::vector<uint8_t> bytes = page.row(id.slot);
@@ -63,13 +60,13 @@ std::vector<uint8_t> writeLongValue(PageTransaction& pages, std::span<const uint
     std::vector<uint8_t> field(kLongValueHeaderSize, 0);
     uint32_t length = uint32_t(data.size());
     if (allowInline && data.size() <= kMaxInlineLongValue) {
-        putU32(field, 0, length | (uint32_t(kInlineFlag) << 24));
+        putU32(field, 0, length | (uint32_t(kLongValueInlineFlag) << 24));
         field.resize(kLongValueHeaderSize + data.size());
         std::copy(data.begin(), data.end(), field.begin() + long(kLongValueHeaderSize));
         return field;
     }
     if (data.size() <= kMaxLongValueRow) {
-        putU32(field, 0, length | (uint32_t(kSingleRowFlag) << 24));
+        putU32(field, 0, length | (uint32_t(kLongValueSingleRowFlag) << 24));
         putU32(field, 4, writeRowOnNewPage(pages, std::vector<uint8_t>(data.begin(), data.end())));
         return field;
     }

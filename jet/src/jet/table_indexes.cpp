@@ -131,13 +131,19 @@ void TableIndexes::insert(RowId id, const std::vector<Value>& row)
             addEntry(index, std::move(*key), id);
 }
 
+bool TableIndexes::keyColumnsChanged(const Index& index, const std::vector<Value>& before,
+                                     const std::vector<Value>& after) const
+{
+    for (size_t column : index.columns)
+        if (before.at(column) != after.at(column))
+            return true;
+    return false;
+}
+
 void TableIndexes::checkUpdate(RowId id, const std::vector<Value>& before, const std::vector<Value>& after) const
 {
     for (const auto& index : indexes_) {
-        bool changed = false;
-        for (size_t column : index.columns)
-            changed = changed || before.at(column) != after.at(column);
-        if (!changed)
+        if (!keyColumnsChanged(index, before, after))
             continue;
         auto key = keyFor(index, after);
         if (key && key != keyFor(index, before))
@@ -150,10 +156,7 @@ void TableIndexes::checkUpdate(RowId id, const std::vector<Value>& before, const
 void TableIndexes::update(RowId id, const std::vector<Value>& before, const std::vector<Value>& after)
 {
     for (const auto& index : indexes_) {
-        bool changed = false;
-        for (size_t column : index.columns)
-            changed = changed || before.at(column) != after.at(column);
-        if (!changed)
+        if (!keyColumnsChanged(index, before, after))
             continue;
         auto oldKey = keyFor(index, before);
         auto newKey = keyFor(index, after);

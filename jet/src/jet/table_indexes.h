@@ -51,6 +51,8 @@ private:
     enum class Nulls { None, Some, All };
 
     Nulls nulls(const Index& index, const std::vector<Value>& row) const;
+    bool keyColumnsChanged(const Index& index, const std::vector<Value>& before,
+                           const std::vector<Value>& after) const;
     // The key to store, or nothing when the index leaves the row out.
     std::optional<std::vector<uint8_t>> keyFor(const Index& index, const std::vector<Value>& row) const;
     void checkKey(const Index& index, const std::vector<Value>& row, const std::vector<uint8_t>& key,

@@ -8,8 +8,6 @@ namespace morvik::jet {
 
 namespace {
 
-constexpr uint32_t kLongValueOwner = 'L' | ('V' << 8) | ('A' << 16) | (uint32_t('L') << 24);
-constexpr uint8_t kSingleRowFlag = 0x40;
 constexpr size_t kChainPointerBytes = 4;
 
 void putU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
@@ -25,7 +23,7 @@ uint32_t LongValuePacker::place(std::vector<uint8_t> row)
     if (page_ && !page_->fits(row.size()))
         finish();
     if (!page_) {
-        page_.emplace(out_->pageSize(), kLongValueOwner);
+        page_.emplace(out_->pageSize(), kLongValuePageOwner);
         pageNumber_ = out_->allocate();
         pages_.push_back(pageNumber_);
     }
@@ -50,7 +48,7 @@ std::vector<uint8_t> LongValuePacker::write(std::span<const uint8_t> sourceField
     std::vector<uint8_t> field(sourceField.begin(), sourceField.begin() + kLongValueHeaderSize);
     const uint32_t length = uint32_t(data.size());
     if (data.size() <= kMaxLongValueRow) {
-        putU32(field, 0, length | (uint32_t(kSingleRowFlag) << 24));
+        putU32(field, 0, length | (uint32_t(kLongValueSingleRowFlag) << 24));
         putU32(field, 4, place(std::vector<uint8_t>(data.begin(), data.end())));
         return field;
     }
