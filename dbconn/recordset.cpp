@@ -45,6 +45,7 @@ void Recordset::open(std::unique_ptr<RowSource> source, LockTypeEnum lockType)
     dependsOnProvider_ = false;
     filter_.clear();
     criteria_.reset();
+    removed_.clear();
     editMode_ = EditMode::none;
     pending_.clear();
     rebuildKeyset();
@@ -56,6 +57,7 @@ void Recordset::Close()
     source_.reset();
     keyset_.clear();
     criteria_.reset();
+    removed_.clear();
     pending_.clear();
     editMode_ = EditMode::none;
     position_ = 0;
@@ -84,14 +86,16 @@ void Recordset::rebuildKeyset()
 {
     keyset_.clear();
     position_ = 0;
-    if (!criteria_) {
+    if (!criteria_ && removed_.empty()) {
         keysetIsIdentity_ = true;
         return;
     }
     keysetIsIdentity_ = false;
     const std::int64_t rows = source_->rowCount();
     for (std::int64_t row = 0; row < rows; ++row) {
-        const bool passes = criteria_->matches([&](int field) { return source_->value(row, field); });
+        if (isRemoved(row))
+            continue;
+        const bool passes = !criteria_ || criteria_->matches([&](int field) { return source_->value(row, field); });
         if (passes)
             keyset_.push_back(row);
     }
@@ -257,10 +261,14 @@ void Recordset::Update()
     FieldChanges changes(pending_.begin(), pending_.end());
     if (editMode_ == EditMode::adding) {
         const std::int64_t row = source_->insert(changes);
-        if (!keysetIsIdentity_ || row != count() - 1) {
+        // The new record is the last one of the result, whether or not it passes
+        // the filter, until the result is filtered again.
+        if (keysetIsIdentity_ && row != source_->rowCount() - 1) {
             materializeKeyset();
-            keyset_.push_back(row);
+            std::erase(keyset_, row);
         }
+        if (!keysetIsIdentity_)
+            keyset_.push_back(row);
         position_ = count() - 1;
     } else {
         source_->update(currentRow(), changes);
@@ -289,6 +297,7 @@ void Recordset::Delete(AffectEnum)
     editMode_ = EditMode::none;
     materializeKeyset();
     keyset_.erase(keyset_.begin() + position_);
+    removed_.insert(row);
 }
 
 void Recordset::commitPendingEdit()
@@ -302,6 +311,8 @@ void Recordset::materializeKeyset()
 {
     if (!keysetIsIdentity_)
         return;
+    // Only an identity keyset is materialized, and it exists only while no
+    // row has been deleted, so every source row belongs in it.
     const std::int64_t rows = source_->rowCount();
     keyset_.resize(size_t(rows));
     for (std::int64_t i = 0; i < rows; ++i)

@@ -195,3 +195,32 @@ TEST_F(DeletedRowsInFile, TheRecordGoesAndTheRowsBelowStillLeadToTheirRecords)
         EXPECT_EQ(readBack(file, c.table), expected);
     }
 }
+
+// After a delete, every filter and its cancelling count the table's live
+// records, and the grid never reaches the deleted one.
+TEST_F(DeletedRowsInFile, FiltersAfterADeleteShowOnlyTheLiveRecords)
+{
+    openCopy("compIndexTestV2000.mdb");
+    selectTable("Table1");
+    const auto totals = [](int records, int pages) {
+        return QStringLiteral("记录总数：%1\r\n\r\n全部页数：%2").arg(records).arg(pages);
+    };
+    ASSERT_EQ(window->Label1->text(), totals(512, 13));
+    clickCell(4, 1, Qt::RightButton);
+    ASSERT_TRUE(window->editmenu->isVisible());
+    window->delh->trigger();
+    window->editmenu->hide();
+
+    choose("RS_AGENTE", "abc");
+    EXPECT_EQ(window->Label1->text(), totals(511, 13));
+    EXPECT_EQ(grid().ListItems().Count(), 40);
+    choose("DC_AGENTE", "def");
+    EXPECT_EQ(window->Label1->text(), totals(509, 13));
+    movePageBar(13);
+    EXPECT_EQ(grid().ListItems().Count(), 29);
+    choose("取消筛选", "");
+    EXPECT_EQ(window->Label1->text(), totals(511, 13));
+    EXPECT_EQ(tags(), range(1, 40));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_EQ(readBack(file, "Table1").size(), 511);
+}

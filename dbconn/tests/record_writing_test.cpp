@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace morvik;
 
@@ -84,6 +85,95 @@ TEST(RecordWriting, ACellIsSavedARecordAddedAndOneDeleted)
         cn.Close();
     }
     EXPECT_EQ(mdbJson(file, "Table"), QStringList({R"({"a":"z","b":"saved"})", R"({"a":"added"})"}));
+    std::filesystem::remove_all(file.parent_path());
+}
+
+int mdbExportCount(const std::filesystem::path& file, const char* table)
+{
+    const std::string command = "mdb-export '" + file.string() + "' '" + table + "' | tail -n +2 | wc -l";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return -1;
+    int count = -1;
+    if (fscanf(pipe, "%d", &count) != 1)
+        count = -1;
+    pclose(pipe);
+    return count;
+}
+
+// Every record of the result read through the cursor: a deleted one would throw.
+std::vector<long> agentCodes(Recordset& rs)
+{
+    std::vector<long> codes;
+    for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+        codes.push_back(rs.field("CD_AGENTE").text().toLong());
+    return codes;
+}
+
+// A deleted record leaves the result at once: filters, cancelling them, counts,
+// pages and later additions all walk past it without reading it.
+TEST(RecordWriting, ADeletedRecordLeavesEveryLaterFilterCountAndPage)
+{
+    const auto file = copyOfFixture("compIndexTestV2000.mdb");
+    Connection cn;
+    cn.Open(jetString(file));
+    Recordset rs;
+    rs.setCursorLocation(adUseClient);
+    rs.Open("Table1", cn, adOpenKeyset, adLockOptimistic);
+    rs.setPageSize(40);
+    ASSERT_EQ(rs.RecordCount(), 512);
+    const std::vector<long> before = agentCodes(rs);
+
+    rs.setAbsolutePosition(5);
+    const long deleted = rs.field("CD_AGENTE").text().toLong();
+    rs.Delete();
+    EXPECT_EQ(rs.RecordCount(), 511);
+
+    struct Step {
+        const char* filter;
+        long records;
+    };
+    for (const Step& step : {Step{"RS_AGENTE = 'abc'", 511}, Step{"DC_AGENTE = 'def'", 509},
+                             Step{"DC_AGENTE = 'efg'", 1}, Step{"", 511}}) {
+        SCOPED_TRACE(step.filter);
+        ASSERT_NO_THROW(rs.setFilter(step.filter));
+        EXPECT_EQ(rs.RecordCount(), step.records);
+        EXPECT_EQ(long(agentCodes(rs).size()), step.records);
+    }
+
+    // Unfiltered again: the records are those of the table less the deleted one,
+    // in their order, and the last page is where the counts say.
+    std::vector<long> expected = before;
+    std::erase(expected, deleted);
+    EXPECT_EQ(agentCodes(rs), expected);
+    EXPECT_EQ(rs.PageCount(), 13);
+    rs.setAbsolutePage(13);
+    EXPECT_EQ(rs.AbsolutePosition(), 481);
+    long onLastPage = 0;
+    for (; !rs.Eof(); rs.MoveNext())
+        ++onLastPage;
+    EXPECT_EQ(onLastPage, 31);
+
+    rs.AddNew();
+    rs.field("CD_AGENTE").setValue(QString("9999"));
+    rs.field("RS_AGENTE").setValue(QString("abc"));
+    rs.field("DC_AGENTE").setValue(QString("new"));
+    rs.Update();
+    EXPECT_EQ(rs.RecordCount(), 512);
+    rs.setFilter("DC_AGENTE = 'new'");
+    EXPECT_EQ(rs.RecordCount(), 1);
+    rs.setFilter("");
+    EXPECT_EQ(rs.RecordCount(), 512);
+    rs.setFilter("RS_AGENTE = 'abc'");
+    EXPECT_EQ(rs.RecordCount(), 512);
+    // Deleting under a filter, then cancelling it, counts the file's records.
+    rs.setAbsolutePosition(1);
+    rs.Delete();
+    rs.setFilter("");
+    EXPECT_EQ(rs.RecordCount(), 511);
+    rs.Close();
+    cn.Close();
+    EXPECT_EQ(mdbExportCount(file, "Table1"), 511);
     std::filesystem::remove_all(file.parent_path());
 }
 

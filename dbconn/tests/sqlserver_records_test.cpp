@@ -229,6 +229,11 @@ TEST_F(SqlServerRecords, AnAddedRecordGetsItsIdentityFromTheServerAndCanBeDelete
     rs.Delete();
     EXPECT_EQ(rs.RecordCount(), 2);
     EXPECT_EQ(seenByAnotherUser(server, "select count(*) from Customers where id = 3"), QStringList{"0"});
+    // The deleted record is gone from later filters and from their cancelling.
+    ASSERT_NO_THROW(rs.setFilter("name <> ''"));
+    EXPECT_EQ(rs.RecordCount(), 2);
+    rs.setFilter("");
+    EXPECT_EQ(rs.RecordCount(), 2);
 }
 
 TEST_F(SqlServerRecords, ValuesOfEveryTypeRoundTripThroughParameters)
