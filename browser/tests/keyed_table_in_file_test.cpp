@@ -2,11 +2,13 @@
 // second index (testV2000.mdb's Table1: key A, index on B): every write keeps
 // both indexes exact (the structure check in readBack walks them), and a
 // value that would repeat the key is refused with the file unchanged. Then
-// deletes on tables joined by relationships that enforce integrity.
+// deletes on tables joined by relationships that enforce integrity: Access's
+// own, and those of the demonstration database jettool builds.
 #include "main_window_fixture.h"
 #include "written_file.h"
 
 #include <QMenu>
+#include <QProcess>
 
 using namespace morvik;
 using namespace morvik::testing;
@@ -131,4 +133,50 @@ TEST_F(RelatedTablesInFile, ARecordRowsReferToStaysWithTheReasonOrTakesThemAlong
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
     EXPECT_EQ(readBack(file, "Table2").size(), 2);
     EXPECT_EQ(readBack(file, "Table1"), (QList<Record>{children[0], children[3]}));
+}
+
+namespace {
+
+// The demonstration database as `jettool demo` builds it for new users: its
+// orders (订单) refer to their customers (客户) through the relationship
+// 客户订单, which enforces integrity; every customer has orders.
+class DemoDatabaseInFile : public RelatedTablesInFile {
+protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        const QString demo = folder_.filePath(QStringLiteral("示例数据库.mdb"));
+        QProcess jettool;
+        jettool.setStandardOutputFile(QProcess::nullDevice());
+        jettool.start(QStringLiteral(JETTOOL_PATH), {QStringLiteral("demo"), demo});
+        ASSERT_TRUE(jettool.waitForFinished(60000));
+        ASSERT_EQ(jettool.exitCode(), 0) << jettool.readAllStandardError().toStdString();
+        openFile(demo);
+    }
+
+private:
+    QTemporaryDir folder_;
+};
+
+}  // namespace
+
+TEST_F(DemoDatabaseInFile, ACustomerWithOrdersStaysWithTheRelationshipNamed)
+{
+    selectTable("客户");
+    const QStringList shown = column(0);
+    const QByteArray unchanged = fileBytes(file);
+    deleteRow(0);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("删除错误：")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains("客户订单")) << messages[0].toStdString();
+    EXPECT_EQ(column(0), shown);
+    EXPECT_EQ(fileBytes(file), unchanged);
+
+    // The orders themselves can go.
+    messages.clear();
+    selectTable("订单");
+    deleteRow(0);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_EQ(readBack(file, "订单").size(), 319);
+    EXPECT_EQ(readBack(file, "客户").size(), 60);
 }

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
+#include "jet/create_relationship.h"
 #include "jet/database_editor.h"
+#include "jet/default_value.h"
 #include "jet/error.h"
 #include "jet/property_encoder.h"
 #include "fixtures.h"
@@ -182,7 +185,28 @@ TEST(InsertManyTest, OneOperationForAllRowsOrNone)
 namespace morvik::jet {
 namespace {
 
-// jettool demo: the demonstration database passes the check and mdbtools reads it alike.
+RowId rowWhere(DatabaseEditor& editor, const std::string& table, const std::string& column, int32_t value)
+{
+    Table t = editor.database().table(table);
+    for (RowId id : t.rowIds())
+        if (t.row(id).value(column) == Value(value))
+            return id;
+    throw Error(ErrorKind::NotFound, table + " has no row with " + column + " " + std::to_string(value));
+}
+
+std::string refusal(const std::function<void()>& operation)
+{
+    try {
+        operation();
+    } catch (const Error& error) {
+        return error.what();
+    }
+    return "not refused";
+}
+
+// jettool demo: the demonstration database passes the check and mdbtools
+// reads it alike; its orders refer to customers and products through
+// relationships that the engine enforces.
 TEST(DemoDatabaseTest, BuiltByTheEngineAndReadByMdbtools)
 {
     auto folder = testing::copyFixture("adox_jet4.mdb").parent_path();
@@ -197,6 +221,42 @@ TEST(DemoDatabaseTest, BuiltByTheEngineAndReadByMdbtools)
     EXPECT_EQ(readRows(demo, "订单").size(), 320u);
     testing::expectMdbtoolsAgrees(demo);
     EXPECT_NE(std::system(command.c_str()), 0) << "an existing file is not made anew";
+
+    const std::string relations =
+        commandOutput("mdb-schema --relations '" + demo.string() + "' postgres 2>/dev/null | grep 'FOREIGN KEY'");
+    EXPECT_NE(relations.find("FOREIGN KEY (\"客户编号\") REFERENCES \"客户\"(\"客户编号\") DEFERRABLE"), std::string::npos)
+        << relations;
+    EXPECT_NE(relations.find("FOREIGN KEY (\"产品编号\") REFERENCES \"产品\"(\"产品编号\") ON UPDATE CASCADE DEFERRABLE"),
+              std::string::npos)
+        << relations;
+
+    auto editor = DatabaseEditor::open(demo);
+    const auto unchanged = fileBytes(demo);
+    const RowId customer = rowWhere(*editor, "客户", "客户编号", 1);
+    EXPECT_NE(refusal([&] { editor->remove("客户", customer); }).find("(relationship 客户订单)"), std::string::npos);
+    EXPECT_NE(refusal([&] {
+                  editor->applyChange([&](PageTransaction& pages) {
+                      createRelationship(pages, editor->database(),
+                                         {.referencedTable = "产品",
+                                          .referencedColumns = {"产品编号"},
+                                          .referencingTable = "订单",
+                                          .referencingColumns = {"客户编号"}},
+                                         currentJetTime());
+                  });
+              }).find("refers to a record of table 产品 that does not exist"),
+              std::string::npos);
+    EXPECT_EQ(fileBytes(demo), unchanged);
+
+    // A product given a new number takes its orders along; an order for a
+    // product that does not exist is refused.
+    const RowId order = rowWhere(*editor, "订单", "产品编号", 3);
+    editor->update("产品", rowWhere(*editor, "产品", "产品编号", 3), {{"产品编号", int32_t(103)}});
+    EXPECT_EQ(editor->database().table("订单").row(order).value("产品编号"), Value(int32_t(103)));
+    EXPECT_NE(refusal([&] { editor->update("订单", order, {{"产品编号", int32_t(3)}}); }).find("relationship 产品订单"),
+              std::string::npos);
+    editor.reset();
+    checkFile(demo);
+    testing::expectMdbtoolsAgrees(demo);
 }
 
 }  // namespace

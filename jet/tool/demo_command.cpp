@@ -1,7 +1,8 @@
 // jettool demo FILE: a small demonstration database built by the engine:
 // customers, products and their orders (客户, 产品, 订单) with Chinese names
 // and data, a few hundred rows, every common column type including Memo and
-// OLE Object. The engine creates the empty database (create_database.h)
+// OLE Object, and the orders related to their customers and products by
+// relationships that enforce referential integrity. The engine creates the empty database (create_database.h)
 // under a temporary name and the file is renamed when complete, so a stopped
 // build leaves no half-made file.
 #include <filesystem>
@@ -10,7 +11,9 @@
 
 #include "commands.h"
 #include "jet/create_database.h"
+#include "jet/create_relationship.h"
 #include "jet/database_editor.h"
+#include "jet/default_value.h"
 #include "jet/error.h"
 #include "jet/property_encoder.h"
 
@@ -63,6 +66,13 @@ jet::Bytes photo(int i)
     return png;
 }
 
+void relate(jet::DatabaseEditor& editor, const jet::NewRelationship& relationship)
+{
+    editor.applyChange([&](jet::PageTransaction& pages) {
+        jet::createRelationship(pages, editor.database(), relationship, jet::currentJetTime());
+    });
+}
+
 void buildDemo(jet::DatabaseEditor& editor)
 {
     jet::ObjectProperties customerProperties;
@@ -89,7 +99,7 @@ void buildDemo(jet::DatabaseEditor& editor)
     editor.insertMany("客户", customers);
 
     editor.createTable("产品",
-                       {{"产品编号", ColumnType::Long, 0, true},
+                       {{"产品编号", ColumnType::Long},
                         {"名称", ColumnType::Text, 40},
                         {"单价", ColumnType::Currency},
                         {"库存", ColumnType::Integer},
@@ -100,7 +110,10 @@ void buildDemo(jet::DatabaseEditor& editor)
     std::vector<std::vector<ColumnValue>> products;
     int n = 0;
     for (const Product& product : kProducts) {
-        products.push_back({{"名称", std::string(product.name)},
+        // Numbered here rather than an AutoNumber, so that a product can be
+        // given a new number and its orders follow it.
+        products.push_back({{"产品编号", int32_t(1 + n)},
+                            {"名称", std::string(product.name)},
                             {"单价", jet::Currency{product.priceCents * 100}},
                             {"库存", int16_t(20 + (n * 37) % 300)},
                             {"重量", 0.25 + n * 0.15},
@@ -144,6 +157,19 @@ void buildDemo(jet::DatabaseEditor& editor)
         orders.push_back(std::move(row));
     }
     editor.insertMany("订单", orders);
+
+    // Every order refers to a customer and a product that exist, and keeps
+    // doing so: a customer with orders cannot be deleted, and a product that
+    // is given a new number takes its orders along.
+    relate(editor, {.referencedTable = "客户",
+                    .referencedColumns = {"客户编号"},
+                    .referencingTable = "订单",
+                    .referencingColumns = {"客户编号"}});
+    relate(editor, {.referencedTable = "产品",
+                    .referencedColumns = {"产品编号"},
+                    .referencingTable = "订单",
+                    .referencingColumns = {"产品编号"},
+                    .cascadeUpdates = true});
 }
 
 }  // namespace

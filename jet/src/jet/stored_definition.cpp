@@ -171,11 +171,19 @@ void StoredDefinition::insertLogicalIndex(size_t position, const IndexDefinition
     appendU32(entry, kTableNumberMagic);
     appendU32(entry, index.number);
     appendU32(entry, index.realIndex);
-    entry.push_back(0);             // no other table
-    appendU32(entry, 0xffffffff);   // no other index
-    appendU32(entry, 0);            // no other table page
-    entry.push_back(kNoRelationshipCascade);
-    entry.push_back(kNoRelationshipCascade);
+    if (const auto& reference = index.foreignKey) {
+        entry.push_back(reference->primaryTable ? kReferencedSide : kReferencingSide);
+        appendU32(entry, uint32_t(reference->otherIndexNumber));
+        appendU32(entry, reference->otherTablePage);
+        entry.push_back(reference->cascadeUpdates ? kCascade : 0);
+        entry.push_back(reference->cascadeDeletes ? kCascade : reference->cascadeNull ? kCascadeToNull : 0);
+    } else {
+        entry.push_back(0);             // no other table
+        appendU32(entry, 0xffffffff);   // no other index
+        appendU32(entry, 0);            // no other table page
+        entry.push_back(kNoRelationshipCascade);
+        entry.push_back(kNoRelationshipCascade);
+    }
     entry.push_back(uint8_t(index.kind));
     entry.resize(kLogicalIndexEntrySize, 0);
 

@@ -191,12 +191,12 @@ TableDefinition readTableDefinition(PageChannel& channel, PageNumber firstPage)
         index.required = real.flags & RealIndex::kRequiredFlag;
         if (otherIndex != -1) {
             ForeignKeyReference reference;
-            reference.primaryTable = otherTableType == 1;
+            reference.primaryTable = otherTableType == kReferencedSide;
             reference.otherIndexNumber = otherIndex;
             reference.otherTablePage = otherTable;
-            reference.cascadeUpdates = cascadeUpdates == 1;
-            reference.cascadeDeletes = cascadeDeletes == 1;
-            reference.cascadeNull = cascadeDeletes == 2;
+            reference.cascadeUpdates = cascadeUpdates == kCascade;
+            reference.cascadeDeletes = cascadeDeletes == kCascade;
+            reference.cascadeNull = cascadeDeletes == kCascadeToNull;
             index.foreignKey = reference;
         }
         table.indexes.push_back(std::move(index));

@@ -134,12 +134,13 @@ std::vector<uint8_t> encodeTableDefinition(const TableDefinition& table)
         out.u32(index.number);
         out.u32(index.realIndex);
         const auto& reference = index.foreignKey;
-        out.u8(reference ? (reference->primaryTable ? 1 : 0) : 0);
+        out.u8(reference ? (reference->primaryTable ? kReferencedSide : kReferencingSide) : 0);
         out.u32(reference ? uint32_t(reference->otherIndexNumber) : 0xffffffff);
         out.u32(reference ? reference->otherTablePage : 0);
         // Access writes 4 into both cascade bytes of an index outside relationships.
-        out.u8(reference ? (reference->cascadeUpdates ? 1 : 0) : kNoRelationshipCascade);
-        out.u8(reference ? (reference->cascadeDeletes ? 1 : reference->cascadeNull ? 2 : 0) : kNoRelationshipCascade);
+        out.u8(reference ? (reference->cascadeUpdates ? kCascade : 0) : kNoRelationshipCascade);
+        out.u8(reference ? (reference->cascadeDeletes ? kCascade : reference->cascadeNull ? kCascadeToNull : 0)
+                         : kNoRelationshipCascade);
         out.u8(uint8_t(index.kind));
         out.zeros(4);
     }

@@ -59,6 +59,12 @@ constexpr size_t kLogicalRealIndexOffset = 8;
 constexpr size_t kOtherIndexOffset = 13;
 constexpr size_t kOtherTableOffset = 17;
 constexpr uint8_t kNoRelationshipCascade = 0x04;  // both cascade bytes of an index outside relationships
+// A relationship's index: which side this table is, then whether updates
+// and deletes cascade (a delete may also set the referring columns to null).
+constexpr uint8_t kReferencedSide = 1;
+constexpr uint8_t kReferencingSide = 2;
+constexpr uint8_t kCascade = 1;
+constexpr uint8_t kCascadeToNull = 2;
 
 // Per column with long-value page maps of its own: its number, then the rows
 // of its owned and its free-space map; 0xffff ends the list.
