@@ -17,6 +17,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
@@ -55,7 +56,7 @@ QString firstLocalFile(const QMimeData* mime)
 }  // namespace
 
 Opend::Opend(OpenTarget& target)
-    : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    : QDialog(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowCloseButtonHint),
       target_(target)
 {
@@ -222,11 +223,23 @@ void Opend::finish()
 
 void Opend::showEvent(QShowEvent* event)
 {
-    QWidget::showEvent(event);
+    QDialog::showEvent(event);
     if (centred_)
         return;
     centred_ = true;
     centreOnScreen(this);
+}
+
+void Opend::keyPressEvent(QKeyEvent* event)
+{
+    // A dialog takes Escape for "cancel" and goes away. This one has no cancel: it
+    // closes by its close box or once it has opened something, and the shown dialog
+    // is what keeps the program alive after the main window closed.
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void Opend::dragEnterEvent(QDragEnterEvent* event)

@@ -2,8 +2,8 @@
 
 #include "file_chooser.h"
 
+#include <QDialog>
 #include <QString>
-#include <QWidget>
 #include <memory>
 
 class QComboBox;
@@ -20,8 +20,9 @@ class Recordset;
 // The open dialog: names the database to open, an Access file (chosen, typed or
 // dropped) or a database of a SQL Server instance (typed, or picked from the
 // instance's listing), and hands its connection string to the main window. A small
-// tool window without owner; it does not block the main window.
-class Opend : public QWidget {
+// tool window without owner; it does not block the main window. It is a QDialog so
+// that assistive technology announces it as a dialog, by its caption.
+class Opend : public QDialog {
     Q_OBJECT
 public:
     // The load handler runs here, once for each dialog.
@@ -52,6 +53,7 @@ public slots:
 protected:
     void Form_Load();
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;

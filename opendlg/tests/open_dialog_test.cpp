@@ -167,6 +167,39 @@ TEST_F(OpenDialogTest, WindowControlsAndTabOrder)
     EXPECT_EQ(nextInTabOrder(dialog->Option1), dialog->Option2);
 }
 
+TEST_F(OpenDialogTest, EnterAndEscapeLeaveTheDialogShownUntilItsCloseBoxEndsIt)
+{
+    // A hidden dialog that still exists would keep nothing on screen yet stand in
+    // for the main window; so no key may hide it, and Enter presses no button.
+    openDialog();
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    dialog->Combo1->setEditText("SQLEXPRESS$sales");
+    for (QWidget* control : {static_cast<QWidget*>(dialog->Combo1), static_cast<QWidget*>(dialog->Cmd),
+                             static_cast<QWidget*>(dialog->Option2)}) {
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+            const std::string what =
+                control->objectName().toStdString() + " " + QKeySequence(key).toString().toStdString();
+            control->setFocus();
+            QTest::keyClick(control, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+            ASSERT_FALSE(dialogClosed()) << what;
+            EXPECT_TRUE(dialog->isVisible()) << what;
+        }
+    }
+    EXPECT_EQ(target.opened, QStringList());
+    EXPECT_EQ(target.shown, 0);
+
+    // The box still opens what it holds when the button is pressed.
+    press("SQLEXPRESS$sales");
+    EXPECT_EQ(target.opened, QStringList({sqlPrefix + "SQLEXPRESS;Initial Catalog=sales"}));
+    EXPECT_TRUE(dialogClosed());
+
+    // The close box ends a dialog for good.
+    openDialog();
+    dialog->close();
+    EXPECT_TRUE(dialogClosed());
+}
+
 TEST_F(OpenDialogTest, OptionsListTheirStoredEntriesWithoutEmptyPieces)
 {
     openDialog();
