@@ -1,6 +1,8 @@
 #include "open_dialog.h"
 
+#include "browser/accessible_combo_box.h"
 #include "browser/screen_placement.h"
+#include "browser/screen_reader_text.h"
 #include "browser/twips.h"
 #include "dbconn/connection.h"
 #include "dbconn/database_entry.h"
@@ -60,9 +62,11 @@ Opend::Opend(OpenTarget& target)
                            Qt::WindowCloseButtonHint),
       target_(target)
 {
+    installAccessibleComboBoxes();
     setObjectName(QStringLiteral("Opend"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("打开数据库"));
+    describeForScreenReader(this, QStringLiteral("选择或输入要打开的数据库"));
     setAcceptDrops(true);
     createControls();
     Form_Load();
@@ -83,12 +87,16 @@ void Opend::createControls()
     Combo1->setEditable(true);
     Combo1->setInsertPolicy(QComboBox::NoInsert);
     place(Combo1, "Combo1", open_dialog_layout::Combo1);
+    nameForScreenReader(Combo1, QStringLiteral("数据库"),
+                        QStringLiteral("实例名$数据库名、实例名或MDB文件的路径，也可从列表中选择记住的数据库"));
 
     Cmd = new QPushButton(QStringLiteral("打开"), this);
     // Enter in the box does not press it.
     Cmd->setAutoDefault(false);
     Cmd->setDefault(false);
     place(Cmd, "Cmd", open_dialog_layout::Cmd);
+    nameForScreenReader(Cmd, QStringLiteral("打开"),
+                        QStringLiteral("打开框中的数据库；只有实例名时列出该实例的所有数据库"));
 
     Label1 = new QLabel(QStringList({QStringLiteral("拖曳MDB文件进来可直接打开Access"),
                                      QStringLiteral("输入实例名$数据库名可连接MsSql"),
@@ -102,13 +110,16 @@ void Opend::createControls()
     Label1->setMargin(0);
     Label1->setIndent(0);
     place(Label1, "Label1", open_dialog_layout::Label1);
+    describeForScreenReader(Label1, QStringLiteral("使用说明"));
 
     // Siblings with the same parent: exactly one of the two is selected.
     Option1 = new QRadioButton(QStringLiteral("MsSql"), this);
     Option1->setChecked(true);
     place(Option1, "Option1", open_dialog_layout::Option1);
+    nameForScreenReader(Option1, QStringLiteral("MsSql数据库"), QStringLiteral("连接本机SQL Server实例中的数据库"));
     Option2 = new QRadioButton(QStringLiteral("Access"), this);
     place(Option2, "Option2", open_dialog_layout::Option2);
+    nameForScreenReader(Option2, QStringLiteral("Access数据库"), QStringLiteral("打开Access数据库文件（MDB）"));
 
     QWidget::setTabOrder(Combo1, Cmd);
     QWidget::setTabOrder(Cmd, Option1);

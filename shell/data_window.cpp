@@ -1,7 +1,9 @@
 #include "data_window.h"
 
+#include "browser/accessible_combo_box.h"
 #include "browser/screen_placement.h"
 #include "browser/list_view.h"
+#include "browser/screen_reader_text.h"
 #include "browser/table_browser.h"
 #include "design/design_view.h"
 #include "design/file_tools.h"
@@ -17,6 +19,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,6 +42,7 @@ Data::Data(QWidget* parent)
                               Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
     initShellResources();
+    installAccessibleComboBoxes();
     setObjectName(QStringLiteral("Data"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Tavrel"));
@@ -77,6 +81,9 @@ void Data::createControls()
 
     List1 = new TableList(client_);
     place(List1, "List1", main_layout::List1);
+    nameForScreenReader(List1, QStringLiteral("表列表"),
+                        QStringLiteral("当前数据库的表。选中一个表即显示它的记录；右键菜单可设计或删除表；"
+                                       "把MDB文件拖到这里即可打开它"));
 
     Combo1 = new QComboBox(client_);
     Combo1->setEditable(true);
@@ -84,10 +91,16 @@ void Data::createControls()
     Combo1->setEditText(QStringLiteral("列名"));
     Combo1->setToolTip(QStringLiteral("输入查询内容再选择"));
     place(Combo1, "Combo1", main_layout::Combo1);
+    nameForScreenReader(Combo1, QStringLiteral("筛选方式"),
+                        QStringLiteral("输入查询内容再选择：先在筛选条件中输入，再选择一个字段名（按它的值筛选）、"
+                                       "..自定义、取消筛选或SQL语句"));
 
     Text2 = new QLineEdit(QStringLiteral("0"), client_);
     Text2->setToolTip(QStringLiteral("自定义条件如：vip>5 and name='quxo'"));
     place(Text2, "Text2", main_layout::Text2);
+    nameForScreenReader(Text2, QStringLiteral("筛选条件"),
+                        QStringLiteral("要查找的值、自定义条件（如：vip>5 and name='quxo'）或SQL语句，"
+                                       "输入后在筛选方式中选择"));
 
     Label1 = new QLabel(QStringLiteral("记录总数"), client_);
     Label2 = new QLabel(QStringLiteral("当前"), client_);
@@ -99,6 +112,10 @@ void Data::createControls()
     }
     place(Label1, "Label1", main_layout::Label1);
     place(Label2, "Label2", main_layout::Label2);
+    // A label is announced by what it shows: the totals and the position change as
+    // the user moves through the records.
+    describeForScreenReader(Label1, QStringLiteral("记录总数与全部页数"));
+    describeForScreenReader(Label2, QStringLiteral("当前页数或当前记录的位置"));
 
     HS1 = new QScrollBar(Qt::Horizontal, client_);
     HS1->setMinimum(1);
@@ -110,12 +127,19 @@ void Data::createControls()
     HS1->setTracking(false);
     HS1->setFocusPolicy(Qt::StrongFocus);
     place(HS1, "HS1", main_layout::HS1);
+    nameForScreenReader(HS1, QStringLiteral("页码"), QStringLiteral("移动滑块即翻到那一页，每页40条记录"));
 
     ListView1 = new ListView(client_);
     place(ListView1, "ListView1", main_layout::ListView1);
+    nameForScreenReader(ListView1, QStringLiteral("数据表格"),
+                        QStringLiteral("当前表的记录或表的设计。点击单元格即可编辑；点击列标题按该列排序；"
+                                       "右键菜单可添加或删除行"));
+    nameForScreenReader(ListView1->header(), QStringLiteral("列标题"), QStringLiteral("点击列标题按该列排序"));
 
     Text1 = new QLineEdit(QStringLiteral("Text1"), client_);
     place(Text1, "Text1", main_layout::Text1);
+    nameForScreenReader(Text1, QStringLiteral("单元格编辑框"),
+                        QStringLiteral("编辑所点单元格的内容；点击表格的别处即保存"));
     Text1->hide();
 }
 
@@ -125,6 +149,7 @@ void Data::createMenus()
     auto menu = [&](const char* name, const QString& caption) {
         auto* m = new QMenu(caption, this);
         m->setObjectName(QString::fromLatin1(name));
+        nameForScreenReader(m, caption);
         return m;
     };
     auto item = [&](QMenu* m, const char* name, const QString& caption) {
@@ -154,6 +179,11 @@ void Data::createMenus()
     vimenu = menu("vimenu", QStringLiteral("功能"));
     editab = item(vimenu, "editab", QStringLiteral("设计表"));
     deltab = item(vimenu, "deltab", QStringLiteral("删除表"));
+
+    // The two context menus say where they pop up; 功能 is never on the menu bar.
+    describeForScreenReader(editmenu, QStringLiteral("也是数据表格的右键菜单"));
+    describeForScreenReader(vimenu, QStringLiteral("表列表的右键菜单"));
+    nameForScreenReader(bar, QStringLiteral("菜单栏"));
 
     bar->addMenu(filemenu);
     bar->addMenu(editmenu);
