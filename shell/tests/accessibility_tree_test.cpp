@@ -238,6 +238,17 @@ TEST_F(AccessibilityTree, TheMainWindowAndItsControlsAreFoundByRoleAndName)
     EXPECT_TRUE(chooser->state().editable);
     EXPECT_EQ(objectOf(find(chooser, QAccessible::EditableText, "筛选方式")), window->Combo1->lineEdit());
 
+    // The user picks an entry: the box keeps its name and announces the entry as
+    // its value; the totals label announces the new totals.
+    const int entry = window->Combo1->findText("取消筛选");
+    ASSERT_GE(entry, 0);
+    window->Combo1->setCurrentIndex(entry);
+    emit window->Combo1->activated(entry);
+    EXPECT_EQ(nameOf(chooser), "筛选方式");
+    EXPECT_EQ(chooser->text(QAccessible::Value), "取消筛选");
+    EXPECT_EQ(window->Label2->text(), "当前页数：1");
+    EXPECT_EQ(objectOf(find(data, QAccessible::StaticText, window->Label2->text())), window->Label2);
+
     expectEveryControlNamed(window);
 }
 
