@@ -61,7 +61,7 @@ std::optional<BitPlace> findBit(const PageTransaction& pages, RowId mapRow, Page
         if (1 + pointer * 4 + 4 > row.end - row.start)
             return std::nullopt;
         PageNumber mapPage = map.u32(1 + pointer * 4);
-        if (mapPage == 0 || mapPage >= pages.pageCount())
+        if (mapSlotKind(mapPage) != MapSlot::BitmapPage || mapPage >= pages.pageCount())
             return std::nullopt;
         if ((*pages.view(mapPage))[0] != kPageTypeUsageMap)
             throw Error(ErrorKind::Corrupt, "usage map points to page " + std::to_string(mapPage) +
@@ -126,14 +126,15 @@ bool growMap(PageTransaction& pages, RowId mapRow, PageNumber target)
     std::vector<Page> fresh(pointers);
     auto need = [&](PageNumber page) {
         size_t range = page / perPage;
-        if (bitmapPages[range] == 0 || !fresh[range].empty()) {
+        if (mapSlotKind(bitmapPages[range]) == MapSlot::Empty || !fresh[range].empty()) {
             if (fresh[range].empty())
                 fresh[range] = newMapPage(pages.pageSize());
             return true;
         }
         return false;
     };
-    need(target);
+    if (!need(target))
+        return false;  // its slot holds no page and is never given one
     if (kind == kInlineMap)
         for (PageNumber page : listed)
             need(page);
@@ -158,10 +159,15 @@ bool growMap(PageTransaction& pages, RowId mapRow, PageNumber target)
             pages.write(bitmapPages[range], fresh[range]);
     holder = pages.read(mapRow.page);  // allocating may have changed the page that holds the map
     row = locateRow(holder, mapRow);
-    std::fill(holder.begin() + long(row.start), holder.begin() + long(row.end), 0);
-    holder[row.start] = kReferenceMap;
+    // Only the slots given a page are written: the others keep their bytes,
+    // whatever they hold.
+    if (kind == kInlineMap) {
+        std::fill(holder.begin() + long(row.start), holder.begin() + long(row.end), 0);
+        holder[row.start] = kReferenceMap;
+    }
     for (size_t i = 0; i < pointers; ++i)
-        putU32(holder, row.start + 1 + i * 4, bitmapPages[i]);
+        if (!fresh[i].empty())
+            putU32(holder, row.start + 1 + i * 4, bitmapPages[i]);
     pages.write(mapRow.page, std::move(holder));
     return true;
 }
@@ -223,7 +229,7 @@ PageNumber allocatePage(PageTransaction& pages)
         const size_t perPage = size_t(pages.pageSize() - kMapPageBitmapOffset) * 8;
         for (size_t i = 0; !found && 1 + i * 4 + 4 <= map.size() && i * perPage < count; ++i) {
             PageNumber mapPage = reader.u32(1 + i * 4);
-            if (mapPage == 0 || mapPage >= count)
+            if (mapSlotKind(mapPage) != MapSlot::BitmapPage || mapPage >= count)
                 continue;
             const PagePtr bitmap = pages.view(mapPage);
             found = firstSet(std::span<const uint8_t>(*bitmap).subspan(kMapPageBitmapOffset), i * perPage);
@@ -271,7 +277,7 @@ std::vector<PageNumber> usageMapPages(const PageTransaction& pages, RowId mapRow
         size_t perPage = size_t(pages.pageSize() - kMapPageBitmapOffset) * 8;
         for (size_t i = 0; 1 + i * 4 + 4 <= map.size(); ++i) {
             PageNumber mapPage = reader.u32(1 + i * 4);
-            if (mapPage == 0 || mapPage >= pages.pageCount())
+            if (mapSlotKind(mapPage) != MapSlot::BitmapPage || mapPage >= pages.pageCount())
                 continue;
             const PagePtr bitmapPage = pages.view(mapPage);
             addBits(std::span<const uint8_t>(*bitmapPage).subspan(kMapPageBitmapOffset), i * perPage);

@@ -6,6 +6,7 @@
 #include "jet/page_allocator.h"
 #include "jet/page_editor.h"
 #include "jet/page_types.h"
+#include "jet/usage_map.h"
 
 namespace morvik::jet {
 
@@ -91,7 +92,8 @@ void removeMapRow(PageTransaction& pages, RowId mapRow, std::set<PageNumber>& re
     if (!map.empty() && map[0] == kReferenceMap)
         for (size_t at = 1; at + 4 <= map.size(); at += 4) {
             const PageNumber bitmapPage = ByteReader(map, "page map").u32(at);
-            if (bitmapPage != 0 && bitmapPage < pages.pageCount() && released.insert(bitmapPage).second)
+            if (mapSlotKind(bitmapPage) == MapSlot::BitmapPage && bitmapPage < pages.pageCount() &&
+                released.insert(bitmapPage).second)
                 releasePage(pages, bitmapPage);
         }
     holder.deleteRow(mapRow.slot);

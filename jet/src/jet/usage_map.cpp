@@ -54,7 +54,7 @@ UsageMap UsageMap::read(PageChannel& channel, std::span<const uint8_t> mapBytes,
         size_t pointers = (mapBytes.size() - 1) / 4;
         for (size_t i = 0; i < pointers; ++i) {
             PageNumber mapPage = map.u32(1 + i * 4);
-            if (mapPage == 0)
+            if (mapSlotKind(mapPage) != MapSlot::BitmapPage)
                 continue;
             PagePtr page = channel.readPage(mapPage);
             if ((*page)[0] != kPageTypeUsageMap)

@@ -16,6 +16,20 @@ namespace morvik::jet {
 // marks the pages the file may grow into).
 enum class PagesPastEnd { Refuse, Ignore };
 
+// What a pointer slot of a map in reference form holds. Access and Jackcess
+// read the slots as signed numbers, so one with the high bit set names no
+// page: Access leaves 0xFFFFFF80 in the last slot of some maps. Such a slot
+// is left exactly as it is; the run of pages it stands for stays out of the
+// map's reach. Only an empty slot is given a bitmap page when the map grows.
+enum class MapSlot { Empty, BitmapPage, NoPage };
+
+constexpr MapSlot mapSlotKind(uint32_t slot)
+{
+    if (slot == 0)
+        return MapSlot::Empty;
+    return (slot & 0x80000000u) != 0 ? MapSlot::NoPage : MapSlot::BitmapPage;
+}
+
 class UsageMap {
 public:
     // Decodes the map stored in mapBytes (the content of a usage-map row).
