@@ -13,6 +13,7 @@ class CellEditor : public MainWindowFixture {
 protected:
     void SetUp() override
     {
+        MORVIK_NEEDS_FIXTURES();
         MainWindowFixture::SetUp();
         openCopy("testV2000.mdb");
         selectTable("Table1");

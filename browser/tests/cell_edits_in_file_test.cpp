@@ -15,6 +15,7 @@ class CellEditsInFile : public MainWindowFixture {
 protected:
     void SetUp() override
     {
+        MORVIK_NEEDS_FIXTURES();
         MainWindowFixture::SetUp();
         openTable();
         before = readBack(file, kBuiltTable);
@@ -147,6 +148,7 @@ class LongValuesInFile : public MainWindowFixture {
 protected:
     void SetUp() override
     {
+        MORVIK_NEEDS_FIXTURES();
         MainWindowFixture::SetUp();
         openBuilt(buildLongValueTable);
         selectTable(kBuiltTable);

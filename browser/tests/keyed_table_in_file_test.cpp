@@ -19,6 +19,7 @@ class KeyedTableInFile : public MainWindowFixture {
 protected:
     void SetUp() override
     {
+        MORVIK_NEEDS_FIXTURES();
         MainWindowFixture::SetUp();
         openCopy("testV2000.mdb");
         selectTable("Table1");
@@ -97,6 +98,7 @@ class RelatedTablesInFile : public MainWindowFixture {
 protected:
     void SetUp() override
     {
+        MORVIK_NEEDS_FIXTURES();
         MainWindowFixture::SetUp();
         openCopy("indexTestV2000.mdb");
     }

@@ -2,10 +2,13 @@
 
 // A shown main window with a copy of a fixture database open, and helpers that
 // act on it as a user does: clicks on the table list, the grid and its header.
+// A test (or its SetUp) that opens a copy asks for the fixtures first
+// (MORVIK_NEEDS_FIXTURES).
 #include "browser/list_view.h"
 #include "built_databases.h"
 #include "dbconn/main_state.h"
 #include "dbconn/message_box.h"
+#include "needs_fixtures.h"
 #include "shell/data_window.h"
 #include "shell/table_list.h"
 
@@ -47,7 +50,7 @@ protected:
     {
         const QString copy = dir_.filePath(fixture);
         QFile::remove(copy);
-        EXPECT_TRUE(QFile::copy(QStringLiteral(MORVIK_FIXTURES_DIR "/") + fixture, copy)) << fixture;
+        EXPECT_TRUE(QFile::copy(QString::fromStdString(jet::testing::fixture(fixture).string()), copy)) << fixture;
         QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
         return copy;
     }

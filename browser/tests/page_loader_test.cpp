@@ -18,11 +18,13 @@ QString totals(long records, long pages)
     return QString("记录总数：%1\r\n\r\n全部页数：%2").arg(records).arg(pages);
 }
 
-// The CD_AGENTE value at or below which exactly n records lie, read from the data.
+// The CD_AGENTE value at or below which exactly n records lie, read from the
+// data (of a copy: a fixture is never opened where it lies).
 QString cutPassing(int n)
 {
     Connection cn;
-    cn.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" MORVIK_FIXTURES_DIR "/compIndexTestV2000.mdb");
+    cn.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" +
+            QString::fromStdString(jet::testing::copyFixture("compIndexTestV2000.mdb").string()));
     Recordset rs;
     rs.Open("Table1", cn);
     std::vector<long> values;
@@ -38,6 +40,7 @@ QString cutPassing(int n)
 
 TEST_F(PageLoader, TableSelectionShowsPageOneWithTotalsColumnsAndFilterEntries)
 {
+    MORVIK_NEEDS_FIXTURES();
     openCopy("compIndexTestV2000.mdb");
     selectTable("Table1");
     EXPECT_EQ(window->st.mode, browse);
@@ -58,6 +61,7 @@ TEST_F(PageLoader, TableSelectionShowsPageOneWithTotalsColumnsAndFilterEntries)
 
 TEST_F(PageLoader, PageMovesShowTheRecordsOfThatPage)
 {
+    MORVIK_NEEDS_FIXTURES();
     openCopy("compIndexTestV2000.mdb");
     selectTable("Table1");
     movePageBar(13);
@@ -70,6 +74,7 @@ TEST_F(PageLoader, PageMovesShowTheRecordsOfThatPage)
 
 TEST_F(PageLoader, PagesFollowFilteredCounts)
 {
+    MORVIK_NEEDS_FIXTURES();
     openCopy("compIndexTestV2000.mdb");
     selectTable("Table1");
     struct Case {
@@ -97,6 +102,7 @@ TEST_F(PageLoader, PagesFollowFilteredCounts)
 
 TEST_F(PageLoader, AnotherTableAfterPageFiveStartsAtPageOne)
 {
+    MORVIK_NEEDS_FIXTURES();
     openCopy("compIndexTestV2000.mdb");
     selectTable("Table1");
     movePageBar(5);
@@ -110,6 +116,7 @@ TEST_F(PageLoader, AnotherTableAfterPageFiveStartsAtPageOne)
 
 TEST_F(PageLoader, NullsLeaveCellsEmptyAndFirstColumnCarriesABlank)
 {
+    MORVIK_NEEDS_FIXTURES();
     openCopy("overflowTestV2000.mdb");
     selectTable("Table1");
     EXPECT_EQ(column(0).first(), "row1col1 ");
@@ -119,6 +126,7 @@ TEST_F(PageLoader, NullsLeaveCellsEmptyAndFirstColumnCarriesABlank)
 
 TEST_F(PageLoader, HeaderClicksSortTheRowsShownInTurnDescendingThenAscending)
 {
+    MORVIK_NEEDS_FIXTURES();
     openCopy("testUnicodeCompV2003.mdb");
     selectTable("Table");
     const QList<qint32> stored = tags();
@@ -137,6 +145,7 @@ TEST_F(PageLoader, HeaderClicksSortTheRowsShownInTurnDescendingThenAscending)
 
 TEST_F(PageLoader, FocusOnTheTableListOpensNoTable)
 {
+    MORVIK_NEEDS_FIXTURES();
     openCopy("testV2000.mdb");
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));

@@ -35,6 +35,7 @@ class RowsAndFilters : public MainWindowFixture {
 protected:
     void SetUp() override
     {
+        MORVIK_NEEDS_FIXTURES();
         MainWindowFixture::SetUp();
         openCopy("testV2000.mdb");
         selectTable("Table1");

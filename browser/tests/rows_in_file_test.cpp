@@ -17,6 +17,7 @@ class AddedRowsInFile : public MainWindowFixture {
 protected:
     void SetUp() override
     {
+        MORVIK_NEEDS_FIXTURES();
         MainWindowFixture::SetUp();
         openTable();
         before = readBack(file, kBuiltTable);
@@ -132,6 +133,7 @@ TEST_F(AddedRowsInFile, AValueTheFieldRefusesWritesNothingUntilItIsMended)
 
 TEST_F(AddedRowsInFile, InAOneFieldTableTheNameIsTheRecord)
 {
+    MORVIK_NEEDS_FIXTURES();
     openBuilt(buildOneFieldTable);
     selectTable(kBuiltTable);
     window->addh->trigger();
@@ -149,6 +151,7 @@ class DeletedRowsInFile : public MainWindowFixture {};
 
 TEST_F(DeletedRowsInFile, TheRecordGoesAndTheRowsBelowStillLeadToTheirRecords)
 {
+    MORVIK_NEEDS_FIXTURES();
     struct Case {
         const char* what;
         std::function<void()> open;
@@ -200,6 +203,7 @@ TEST_F(DeletedRowsInFile, TheRecordGoesAndTheRowsBelowStillLeadToTheirRecords)
 // records, and the grid never reaches the deleted one.
 TEST_F(DeletedRowsInFile, FiltersAfterADeleteShowOnlyTheLiveRecords)
 {
+    MORVIK_NEEDS_FIXTURES();
     openCopy("compIndexTestV2000.mdb");
     selectTable("Table1");
     const auto totals = [](int records, int pages) {

@@ -17,6 +17,7 @@ protected:
 
 TEST_F(StatementBox, ASelectWithAJoinAndAnAggregateFillsTheGridByPosition)
 {
+    MORVIK_NEEDS_FIXTURES();
     // indexTestV2000: Table1's otherfk1 leads to Table2's id.
     openCopy("indexTestV2000.mdb");
     selectTable("Table1");
@@ -45,6 +46,7 @@ TEST_F(StatementBox, ASelectWithAJoinAndAnAggregateFillsTheGridByPosition)
 
 TEST_F(StatementBox, AnUpdateOfThreeRecordsReportsTheCountAndTheFileHoldsTheChanges)
 {
+    MORVIK_NEEDS_FIXTURES();
     openCopy("overflowTestV2000.mdb");
     selectTable("Table1");
     QList<Record> expected = readBack(file, "Table1");
@@ -64,6 +66,7 @@ TEST_F(StatementBox, AnUpdateOfThreeRecordsReportsTheCountAndTheFileHoldsTheChan
 
 TEST_F(StatementBox, AStatementTheDatabaseRefusesShowsTheBoxMessageAndChangesNothing)
 {
+    MORVIK_NEEDS_FIXTURES();
     openCopy("overflowTestV2000.mdb");
     selectTable("Table1");
     const QByteArray unchanged = fileBytes(file);

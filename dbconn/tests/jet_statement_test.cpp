@@ -8,31 +8,17 @@
 #include "dbconn/recordset.h"
 #include "jet/database.h"
 #include "jet/structure_check.h"
+#include "needs_fixtures.h"
 
 #include <QStringList>
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
-#include <unistd.h>
 
 using namespace morvik;
 
 namespace {
-
-std::filesystem::path copyOfFixture(const char* name)
-{
-    static std::atomic<int> counter = 0;
-    auto folder = std::filesystem::temp_directory_path() /
-                  ("morvik-statement-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(folder);
-    auto target = folder / name;
-    std::filesystem::copy_file(std::filesystem::path(MORVIK_FIXTURES_DIR) / name, target,
-                               std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::permissions(target, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    return target;
-}
 
 std::string bytesOf(const std::filesystem::path& file)
 {
@@ -78,8 +64,9 @@ QString errorOf(const std::function<void()>& call)
 
 TEST(JetStatement, SelectWithAJoinAndAnAggregateIsAResultSetOfTypedFields)
 {
+    MORVIK_NEEDS_FIXTURES();
     Connection cn;
-    cn.Open(jetString(copyOfFixture("indexTestV2000.mdb")));
+    cn.Open(jetString(jet::testing::copyFixture("indexTestV2000.mdb")));
     Recordset rs;
     rs.setCursorLocation(adUseClient);
     rs.Open("SELECT t2.data, Count(*) AS n, Sum(t1.otherfk2) / 2 AS half FROM Table1 t1 "
@@ -101,7 +88,8 @@ TEST(JetStatement, SelectWithAJoinAndAnAggregateIsAResultSetOfTypedFields)
 
 TEST(JetStatement, UpdateChangesThreeRecordsAndReportsHowMany)
 {
-    const auto file = copyOfFixture("overflowTestV2000.mdb");
+    MORVIK_NEEDS_FIXTURES();
+    const auto file = jet::testing::copyFixture("overflowTestV2000.mdb");
     Connection cn;
     cn.Open(jetString(file));
     Recordset rs;
@@ -117,7 +105,8 @@ TEST(JetStatement, UpdateChangesThreeRecordsAndReportsHowMany)
 
 TEST(JetStatement, MalformedAndRefusedStatementsFailWithAMessageAndChangeNothing)
 {
-    const auto file = copyOfFixture("overflowTestV2000.mdb");
+    MORVIK_NEEDS_FIXTURES();
+    const auto file = jet::testing::copyFixture("overflowTestV2000.mdb");
     const std::string before = bytesOf(file);
     Connection cn;
     cn.Open(jetString(file));
@@ -142,7 +131,8 @@ TEST(JetStatement, MalformedAndRefusedStatementsFailWithAMessageAndChangeNothing
 
 TEST(JetStatement, AFileOpenForReadingOnlyRunsSelectsAndRefusesChanges)
 {
-    const auto file = copyOfFixture("overflowTestV2000.mdb");
+    MORVIK_NEEDS_FIXTURES();
+    const auto file = jet::testing::copyFixture("overflowTestV2000.mdb");
     std::filesystem::permissions(file, std::filesystem::perms::owner_read);
     Connection cn;
     cn.Open(jetString(file));
@@ -153,7 +143,8 @@ TEST(JetStatement, AFileOpenForReadingOnlyRunsSelectsAndRefusesChanges)
 
 TEST(JetStatement, AResultOfOneTableWithAllItsColumnsCanBeEdited)
 {
-    const auto file = copyOfFixture("delTestV2000.mdb");  // Table(a, b), no key: all columns identify a record
+    MORVIK_NEEDS_FIXTURES();
+    const auto file = jet::testing::copyFixture("delTestV2000.mdb");  // Table(a, b), no key: all columns identify a record
     Connection cn;
     cn.Open(jetString(file));
     {
@@ -187,7 +178,8 @@ TEST(JetStatement, AResultOfOneTableWithAllItsColumnsCanBeEdited)
 
 TEST(JetStatement, AnIndexMadeByAStatementHoldsForLaterEdits)
 {
-    const auto file = copyOfFixture("delTestV2000.mdb");  // Table(a, b), no index
+    MORVIK_NEEDS_FIXTURES();
+    const auto file = jet::testing::copyFixture("delTestV2000.mdb");  // Table(a, b), no index
     Connection cn;
     cn.Open(jetString(file));
     cn.Execute("CREATE UNIQUE INDEX ByA ON [Table] (a) WITH IGNORE NULL");

@@ -2,19 +2,25 @@
 #include "dbconn/connection.h"
 #include "dbconn/db_error.h"
 #include "dbconn/recordset.h"
+#include "needs_fixtures.h"
 
 #include <QStringList>
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 using namespace morvik;
 
 namespace {
 
-QString fixture(const char* name)
+// These tests only read, and never from the fixture itself: a copy whose
+// permission bits say read-only, which the engine honours whoever runs them.
+QString readOnlyCopy(const char* name)
 {
-    return QString(MORVIK_FIXTURES_DIR) + "/" + name;
+    const std::filesystem::path copy = jet::testing::copyFixture(name);
+    std::filesystem::permissions(copy, std::filesystem::perms::owner_read);
+    return QString::fromStdString(copy.string());
 }
 
 QString jetString(const QString& path)
@@ -42,7 +48,9 @@ class TableRecordset : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        cn.Open(jetString(fixture("compIndexTestV2000.mdb")));
+        MORVIK_NEEDS_FIXTURES();
+        file = readOnlyCopy("compIndexTestV2000.mdb");
+        cn.Open(jetString(file));
         rs.setCursorLocation(adUseClient);
         rs.Open("Table1", cn, adOpenKeyset, adLockOptimistic);
         rs.setPageSize(40);
@@ -65,6 +73,7 @@ protected:
         return QString("CD_AGENTE <= %1").arg(values[n - 1]);
     }
 
+    QString file;
     Connection cn;
     Recordset rs;
 };
@@ -73,11 +82,13 @@ protected:
 
 TEST(RecordAccess, TablesSchemaListsExactlyTheUserTablesOfEveryFixtureInCatalogOrder)
 {
+    MORVIK_NEEDS_FIXTURES();
     for (const char* name : {"adox_jet4.mdb", "compIndexTestV2000.mdb", "delTestV2000.mdb", "fixedNumericTestV2000.mdb",
                              "indexTestV2000.mdb", "overflowTestV2000.mdb", "test2V2000.mdb",
                              "testUnicodeCompV2003.mdb", "testV2000.mdb"}) {
+        const QString file = readOnlyCopy(name);
         Connection cn;
-        cn.Open(jetString(fixture(name)));
+        cn.Open(jetString(file));
         EXPECT_EQ(cn.State(), adStateOpen);
         auto rs = cn.OpenSchema(adSchemaTables);
         QStringList tables;
@@ -88,7 +99,7 @@ TEST(RecordAccess, TablesSchemaListsExactlyTheUserTablesOfEveryFixtureInCatalogO
                 tables << rs->field("table_name").text();
             sawSystemTable = sawSystemTable || type == "SYSTEM TABLE";
         }
-        EXPECT_EQ(tables, mdbToolsTables(fixture(name))) << name;
+        EXPECT_EQ(tables, mdbToolsTables(file)) << name;
         EXPECT_TRUE(sawSystemTable) << name;
         cn.Close();
         EXPECT_EQ(cn.State(), adStateClosed);
@@ -112,8 +123,9 @@ TEST(RecordAccess, OpeningSomethingThatIsNoDatabaseFailsWithAReason)
 
 TEST(RecordAccess, ColumnsSchemaDescribesEachColumnInOrdinalOrder)
 {
+    MORVIK_NEEDS_FIXTURES();
     Connection cn;
-    cn.Open(jetString(fixture("compIndexTestV2000.mdb")));
+    cn.Open(jetString(readOnlyCopy("compIndexTestV2000.mdb")));
     auto rs = cn.OpenSchema(adSchemaColumns, {QString(), QString(), "table1"});
     QStringList rows;
     for (; !rs->Eof(); rs->MoveNext())
@@ -207,7 +219,7 @@ TEST_F(TableRecordset, RowsCannotBeReachedOnceTheirConnectionIsClosed)
     EXPECT_THROW(rs.setFilter("CD_AGENTE > 0"), DbError);
     rs.Close();
     // The same file opens again: nothing of the old connection holds it.
-    cn.Open(jetString(fixture("compIndexTestV2000.mdb")));
+    cn.Open(jetString(file));
     rs.Open("Table1", cn);
     EXPECT_EQ(rs.RecordCount(), 512);
 }

@@ -5,28 +5,17 @@
 #include "dbconn/connection.h"
 #include "dbconn/db_error.h"
 #include "dbconn/recordset.h"
+#include "needs_fixtures.h"
 
 #include <QStringList>
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <vector>
 
 using namespace morvik;
 
 namespace {
-
-std::filesystem::path copyOfFixture(const char* name)
-{
-    auto folder = std::filesystem::temp_directory_path() / ("morvik-record-writing-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    auto target = folder / name;
-    std::filesystem::copy_file(std::filesystem::path(MORVIK_FIXTURES_DIR) / name, target,
-                               std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::permissions(target, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    return target;
-}
 
 QStringList mdbJson(const std::filesystem::path& file, const char* table)
 {
@@ -50,7 +39,8 @@ QString jetString(const std::filesystem::path& path)
 
 TEST(RecordWriting, ACellIsSavedARecordAddedAndOneDeleted)
 {
-    const auto file = copyOfFixture("delTestV2000.mdb");
+    MORVIK_NEEDS_FIXTURES();
+    const auto file = jet::testing::copyFixture("delTestV2000.mdb");
     ASSERT_EQ(mdbJson(file, "Table"), QStringList({R"({"a":"z","b":"y"})", R"({"a":"v","b":"u"})"}));
     {
         Connection cn;
@@ -114,7 +104,8 @@ std::vector<long> agentCodes(Recordset& rs)
 // pages and later additions all walk past it without reading it.
 TEST(RecordWriting, ADeletedRecordLeavesEveryLaterFilterCountAndPage)
 {
-    const auto file = copyOfFixture("compIndexTestV2000.mdb");
+    MORVIK_NEEDS_FIXTURES();
+    const auto file = jet::testing::copyFixture("compIndexTestV2000.mdb");
     Connection cn;
     cn.Open(jetString(file));
     Recordset rs;
@@ -179,7 +170,8 @@ TEST(RecordWriting, ADeletedRecordLeavesEveryLaterFilterCountAndPage)
 
 TEST(RecordWriting, ASecondConnectionReadsWhileTheFirstWrites)
 {
-    const auto file = copyOfFixture("delTestV2000.mdb");
+    MORVIK_NEEDS_FIXTURES();
+    const auto file = jet::testing::copyFixture("delTestV2000.mdb");
     Connection writer;
     writer.Open(jetString(file));
     Connection reader;

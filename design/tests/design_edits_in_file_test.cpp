@@ -9,7 +9,6 @@
 #include "jet/structure_check.h"
 
 #include <QAction>
-#include <QDir>
 #include <QProcess>
 
 using namespace morvik;
@@ -79,6 +78,7 @@ protected:
 
 TEST_F(DesignEditsInFile, ADefaultTypedInTheDesignGridReachesTheFile)
 {
+    MORVIK_NEEDS_FIXTURES();
     openCopy("testV2000.mdb");
     selectTable("Table1");
     window->editab->trigger();
@@ -104,6 +104,7 @@ TEST_F(DesignEditsInFile, ADefaultTypedInTheDesignGridReachesTheFile)
 
 TEST_F(DesignEditsInFile, ADefaultTheColumnCannotHoldIsRefusedAndNothingChanges)
 {
+    MORVIK_NEEDS_FIXTURES();
     openCopy("testV2000.mdb");
     selectTable("Table1");
     window->editab->trigger();
@@ -115,6 +116,7 @@ TEST_F(DesignEditsInFile, ADefaultTheColumnCannotHoldIsRefusedAndNothingChanges)
 
 TEST_F(DesignEditsInFile, DroppingATableRemovesItFromTheListAndTheFile)
 {
+    MORVIK_NEEDS_FIXTURES();
     openCopy("testV2000.mdb");
     selectTable("Table2");
     window->deltab->trigger();
@@ -134,6 +136,7 @@ TEST_F(DesignEditsInFile, DroppingATableRemovesItFromTheListAndTheFile)
 
 TEST_F(DesignEditsInFile, ATableInARelationshipIsKeptWithAMessage)
 {
+    MORVIK_NEEDS_FIXTURES();
     openCopy("indexTestV2000.mdb");
     selectTable("Table2");
     const QByteArray before = bytesOf(file);
@@ -147,21 +150,22 @@ TEST_F(DesignEditsInFile, ATableInARelationshipIsKeptWithAMessage)
 
 TEST_F(DesignEditsInFile, EveryFixtureTableHasADesignView)
 {
-    const QStringList fixtures = QDir(QStringLiteral(MORVIK_FIXTURES_DIR)).entryList({"*.mdb"}, QDir::Files);
-    ASSERT_FALSE(fixtures.isEmpty());
-    for (const QString& fixture : fixtures) {
-        openCopy(fixture.toUtf8().constData());
+    MORVIK_NEEDS_FIXTURES();
+    const std::vector<std::string> fixtures = jet::testing::fixtureNames();
+    ASSERT_FALSE(fixtures.empty());
+    for (const std::string& fixture : fixtures) {
+        openCopy(fixture.c_str());
         auto db = jet::Database::open(file.toStdString());
         for (const std::string& name : db->userTableNames()) {
             selectTable(QString::fromStdString(name));
             window->editab->trigger();
             const auto& columns = db->table(name).columns();
-            ASSERT_EQ(grid().ListItems().Count(), int(columns.size())) << fixture.toStdString() << " " << name;
+            ASSERT_EQ(grid().ListItems().Count(), int(columns.size())) << fixture << " " << name;
             for (size_t i = 0; i < columns.size(); ++i) {
                 EXPECT_EQ(cell(int(i) + 1, 0).toStdString(), columns[i].name);
                 EXPECT_FALSE(cell(int(i) + 1, 1).isEmpty());
             }
         }
-        EXPECT_TRUE(messages.isEmpty()) << fixture.toStdString() << ": " << messages.join('|').toStdString();
+        EXPECT_TRUE(messages.isEmpty()) << fixture << ": " << messages.join('|').toStdString();
     }
 }

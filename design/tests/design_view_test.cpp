@@ -24,6 +24,7 @@ class DesignViewTest : public MainWindowFixture {
 protected:
     void SetUp() override
     {
+        MORVIK_NEEDS_FIXTURES();
         MainWindowFixture::SetUp();
         openCopy("testV2000.mdb");
         selectTable("Table1");

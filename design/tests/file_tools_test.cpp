@@ -63,6 +63,7 @@ void expectSoundDatabase(const QString& path)
 
 TEST_F(BackupAndCompaction, BackupCopiesTheFileBesideItAndReopens)
 {
+    MORVIK_NEEDS_FIXTURES();
     openCopy("delTestV2000.mdb");
     const QString file = databaseFilePath(window->Tag());
     window->bakdata->trigger();
@@ -82,6 +83,7 @@ TEST_F(BackupAndCompaction, BackupCopiesTheFileBesideItAndReopens)
 
 TEST_F(BackupAndCompaction, BackupOfAMissingFileSaysSoAndCopiesNothing)
 {
+    MORVIK_NEEDS_FIXTURES();
     openCopy("delTestV2000.mdb");
     const QString file = databaseFilePath(window->Tag());
     window->st.closeConnection();
@@ -95,6 +97,7 @@ TEST_F(BackupAndCompaction, BackupOfAMissingFileSaysSoAndCopiesNothing)
 
 TEST_F(BackupAndCompaction, CompactionWritesACheckedCopyBesideAndReopens)
 {
+    MORVIK_NEEDS_FIXTURES();
     openCopy("testV2000.mdb");
     const QString tag = window->Tag();
     const QString file = databaseFilePath(tag);
@@ -121,6 +124,7 @@ TEST_F(BackupAndCompaction, CompactionWritesACheckedCopyBesideAndReopens)
 
 TEST_F(BackupAndCompaction, ALargeCompactionShowsItsProgressOverTheMainWindow)
 {
+    MORVIK_NEEDS_FIXTURES();
     openCopy("testV2000.mdb");
     window->fileTools().setProgressThreshold(0);
     // Events run between the steps of the compaction, so a timer fires while it works.
@@ -147,6 +151,7 @@ TEST_F(BackupAndCompaction, ALargeCompactionShowsItsProgressOverTheMainWindow)
 
 TEST_F(BackupAndCompaction, AFailedCompactionLeavesNoCopy)
 {
+    MORVIK_NEEDS_FIXTURES();
     openCopy("testV2000.mdb");
     const QString file = databaseFilePath(window->Tag());
     const QString target = QFileInfo(file).path() + "/testV2000_bak.mdb";

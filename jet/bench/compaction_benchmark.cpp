@@ -151,7 +151,7 @@ int main(int argc, char** argv)
     try {
         auto start = Clock::now();
         if (argc == 3 && std::strcmp(argv[1], "--rows") != 0) {
-            file = morvik::jet::testing::copyFixture(std::filesystem::absolute(argv[1]).string(), "large.mdb");
+            file = morvik::jet::testing::temporaryCopy(argv[1], "large.mdb");
             table = argv[2];
         } else {
             file = buildDatabase(rows, table);

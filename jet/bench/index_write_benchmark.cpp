@@ -61,6 +61,10 @@ void report(const char* what, std::vector<double> times)
 
 int main(int argc, char** argv)
 {
+    if (const std::string missing = morvik::jet::testing::missingFixturesMessage(); !missing.empty()) {
+        std::fprintf(stderr, "index_write_benchmark: %s\n", missing.c_str());
+        return 1;
+    }
     try {
         const size_t rows = argc > 1 ? std::stoul(argv[1]) : 100000;
         auto file = morvik::jet::testing::copyFixture("fixedNumericTestV2000.mdb", "index_benchmark.mdb");

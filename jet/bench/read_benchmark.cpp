@@ -18,6 +18,7 @@
 #include <string>
 #include <variant>
 
+#include "fixtures.h"
 #include "jet/database.h"
 #include "jet/error.h"
 
@@ -52,10 +53,8 @@ std::optional<Choice> largestTable(const std::filesystem::path& file)
 std::optional<Choice> largestFixtureTable()
 {
     std::optional<Choice> best;
-    for (const auto& entry : std::filesystem::directory_iterator(MORVIK_FIXTURES_DIR)) {
-        if (entry.path().extension() != ".mdb")
-            continue;
-        auto candidate = largestTable(entry.path());
+    for (const auto& name : morvik::jet::testing::fixtureNames()) {
+        auto candidate = largestTable(morvik::jet::testing::fixture(name));
         if (candidate && (!best || candidate->rows > best->rows))
             best = candidate;
     }

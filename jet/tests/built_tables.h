@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures.h"
 #include "jet/column_type.h"
 
 namespace morvik::jet::testing {
@@ -22,8 +23,5 @@ struct NewColumn {
 
 // Drops `table` (with its rows) and creates it again with these columns.
 void rebuildTable(const std::filesystem::path& file, const std::string& table, const std::vector<NewColumn>& columns);
-
-// A copy of a fixture in a fresh temporary folder.
-std::filesystem::path copyFixture(const std::string& name, const std::string& copyName = "");
 
 }  // namespace morvik::jet::testing

@@ -1,9 +1,9 @@
 // The column facts the record access layer reports, for the fixtures' columns.
 #include <gtest/gtest.h>
 
-#include "fixtures.h"
 #include "jet/column_facts.h"
 #include "jet/database.h"
+#include "needs_fixtures.h"
 
 namespace morvik::jet {
 namespace {
@@ -30,6 +30,7 @@ TEST(ColumnFactsTest, TypesMapToAdoAndOleDbCodes)
 
 TEST(ColumnFactsTest, FactsOfFixtureColumns)
 {
+    MORVIK_NEEDS_FIXTURES();
     auto db = Database::open(testing::fixture("testV2000.mdb"));
     const CatalogObject& object = *db->catalog().findTable("Table1");
     Table table = db->table(object);
@@ -60,6 +61,7 @@ TEST(ColumnFactsTest, FactsOfFixtureColumns)
 
 TEST(ColumnFactsTest, LongColumnsCarryTheLongFlag)
 {
+    MORVIK_NEEDS_FIXTURES();
     auto db = Database::open(testing::fixture("test2V2000.mdb"));
     Table table = db->table("MSP_PROJECTS");
     int longColumns = 0;

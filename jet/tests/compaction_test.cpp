@@ -10,22 +10,22 @@
 #include <set>
 
 #include "built_tables.h"
-#include "fixtures.h"
 #include "jet/compaction.h"
 #include "jet/compaction/catalog_id_columns.h"
 #include "jet/compaction/index_builder.h"
 #include "jet/compaction/output_pages.h"
 #include "jet/compaction/staged_file.h"
-#include "jet/database.h"
 #include "jet/data_page.h"
+#include "jet/database.h"
 #include "jet/database_editor.h"
-#include "jet/long_value.h"
-#include "jet/row_layout.h"
-#include "jet/usage_map.h"
 #include "jet/error.h"
 #include "jet/index_page.h"
+#include "jet/long_value.h"
 #include "jet/page_source.h"
+#include "jet/row_layout.h"
 #include "jet/structure_check.h"
+#include "jet/usage_map.h"
+#include "needs_fixtures.h"
 #include "write_support.h"
 
 using namespace morvik::jet;
@@ -181,6 +181,7 @@ size_t filesIn(const std::filesystem::path& folder)
 
 TEST(Compaction, EveryFixtureKeepsItsContentAndLosesItsDeadSpace)
 {
+    MORVIK_NEEDS_FIXTURES();
     for (const char* name : kFixtures) {
         SCOPED_TRACE(name);
         auto source = copyFixture(name);
@@ -201,6 +202,7 @@ TEST(Compaction, EveryFixtureKeepsItsContentAndLosesItsDeadSpace)
 
 TEST(Compaction, ATableAfterManyDeletesAndGrownRows)
 {
+    MORVIK_NEEDS_FIXTURES();
     auto source = everyTypeDatabase("deletes.mdb");
     {
         auto editor = DatabaseEditor::open(source);
@@ -232,11 +234,13 @@ TEST(Compaction, ATableAfterManyDeletesAndGrownRows)
 
 TEST(Compaction, EveryFixtureAgreesWithMdbtools)
 {
-    EXPECT_EQ(compareWithMdbtools(MORVIK_FIXTURES_DIR), 0);
+    MORVIK_NEEDS_FIXTURES();
+    EXPECT_EQ(compareWithMdbtools(fixturesDir()), 0);
 }
 
 TEST(Compaction, ProgressCoversTheWork)
 {
+    MORVIK_NEEDS_FIXTURES();
     auto source = copyFixture("testV2000.mdb");
     std::vector<CompactionProgress> heard;
     compactDatabase(source, besideWithSuffix(source, "_bak.mdb"), [&](const CompactionProgress& p) { heard.push_back(p); });
@@ -252,6 +256,7 @@ TEST(Compaction, ProgressCoversTheWork)
 // and never touches the source or a file already at the target.
 TEST(Compaction, AFailureLeavesNoTarget)
 {
+    MORVIK_NEEDS_FIXTURES();
     struct Case {
         const char* what;
         std::function<void(const std::filesystem::path& source, const std::filesystem::path& target)> prepare;
@@ -302,6 +307,7 @@ TEST(Compaction, AFailureLeavesNoTarget)
 
 TEST(Compaction, ADatabaseInUseByAWriterIsRefused)
 {
+    MORVIK_NEEDS_FIXTURES();
     auto source = copyFixture("testV2000.mdb");
     auto editor = DatabaseEditor::open(source);
     auto target = besideWithSuffix(source, "_bak.mdb");

@@ -13,6 +13,7 @@
 #include "jet/database.h"
 #include "jet/database_editor.h"
 #include "jet/error.h"
+#include "needs_fixtures.h"
 #include "write_support.h"
 
 namespace morvik::jet {
@@ -80,6 +81,7 @@ size_t countSteps(const std::filesystem::path& base, const Operation& operation,
 
 TEST(CrashSafetyTest, EveryStopPointLeavesTheOldOrTheNewState)
 {
+    MORVIK_NEEDS_FIXTURES();
     std::vector<RowId> ids;
     auto base = baseDatabase(ids);
     const auto oldRows = rowValues(base);
@@ -153,6 +155,7 @@ TEST(CrashSafetyTest, EveryStopPointLeavesTheOldOrTheNewState)
 // A complete one is played back, whoever opens the file next.
 TEST(CrashSafetyTest, JournalsFoundOnOpenAreRolledBackOrDropped)
 {
+    MORVIK_NEEDS_FIXTURES();
     std::vector<RowId> ids;
     auto base = baseDatabase(ids);
     const auto oldBytes = testing::fileBytes(base);

@@ -15,7 +15,7 @@
 #include "jet/database_editor.h"
 #include "jet/default_value.h"
 #include "jet/error.h"
-#include "fixtures.h"
+#include "needs_fixtures.h"
 #include "write_support.h"
 
 namespace morvik::jet {
@@ -108,6 +108,7 @@ TableDefinition withoutUnusedBytes(TableDefinition definition)
 
 TEST(CreateDatabaseTest, HoldsWhatTheJetProviderPutsInAnEmptyDatabase)
 {
+    MORVIK_NEEDS_FIXTURES();
     NewFolder folder;
     const auto file = folder.path() / "新数据库.mdb";
     const auto provider = testing::fixture("adox_jet4.mdb");

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <map>
 
-#include "fixtures.h"
 #include "jet/create_database.h"
 #include "jet/create_relationship.h"
 #include "jet/database_editor.h"
@@ -19,6 +18,7 @@
 #include "jet/error.h"
 #include "jet/stored_definition.h"
 #include "mdbtools_agreement.h"
+#include "needs_fixtures.h"
 #include "write_support.h"
 
 namespace morvik::jet {
@@ -173,6 +173,7 @@ void copyTable(Database& access, const std::filesystem::path& accessFile, Databa
 
 TEST(CreateRelationshipTest, WritesTheRowsAndIndexesAccessWroteAndTheyAreEnforced)
 {
+    MORVIK_NEEDS_FIXTURES();
     const auto accessFile = testing::fixture("indexTestV2000.mdb");
     auto access = Database::open(accessFile);
     const auto folder = testing::copyFixture("adox_jet4.mdb").parent_path();
@@ -233,6 +234,7 @@ TEST(CreateRelationshipTest, WritesTheRowsAndIndexesAccessWroteAndTheyAreEnforce
 
 TEST(CreateRelationshipTest, RefusesBadRequestsUnchangedThenEnforcesANewOne)
 {
+    MORVIK_NEEDS_FIXTURES();
     const auto file = testing::copyFixture("indexTestV2000.mdb", "refused.mdb");
     const auto original = fileBytes(file);
     // Table1.otherfk3 holds 0 in every row: Table2 has that id, Table3 not.

@@ -12,8 +12,8 @@
 #include "jet/default_value.h"
 #include "jet/error.h"
 #include "jet/property_encoder.h"
-#include "fixtures.h"
 #include "mdbtools_agreement.h"
+#include "needs_fixtures.h"
 #include "write_support.h"
 
 namespace morvik::jet {
@@ -61,6 +61,7 @@ const std::vector<ColumnSpec>& everyTypeColumns()
 
 TEST(CreateTableTest, EveryColumnTypeWithIndexesAndPropertiesThenRows)
 {
+    MORVIK_NEEDS_FIXTURES();
     for (const char* fixtureName : {"adox_jet4.mdb", "testV2000.mdb"}) {
         SCOPED_TRACE(fixtureName);
         auto file = copyFixture(fixtureName);
@@ -117,6 +118,7 @@ TEST(CreateTableTest, EveryColumnTypeWithIndexesAndPropertiesThenRows)
 
 TEST(CreateTableTest, RefusalsLeaveTheFileAsItWas)
 {
+    MORVIK_NEEDS_FIXTURES();
     auto file = copyFixture("testV2000.mdb");
     const std::vector<uint8_t> before = fileBytes(file);
     auto editor = DatabaseEditor::open(file);
@@ -148,6 +150,7 @@ TEST(CreateTableTest, RefusalsLeaveTheFileAsItWas)
 
 TEST(InsertManyTest, OneOperationForAllRowsOrNone)
 {
+    MORVIK_NEEDS_FIXTURES();
     auto file = copyFixture("adox_jet4.mdb");
     auto editor = DatabaseEditor::open(file);
     editor->createTable("T", {{"Id", ColumnType::Long, 0, true}, {"Name", ColumnType::Text, 10}}, {{"PK", {"Id"}, true}});
@@ -209,6 +212,7 @@ std::string refusal(const std::function<void()>& operation)
 // relationships that the engine enforces.
 TEST(DemoDatabaseTest, BuiltByTheEngineAndReadByMdbtools)
 {
+    MORVIK_NEEDS_FIXTURES();
     auto folder = testing::copyFixture("adox_jet4.mdb").parent_path();
     auto demo = folder / "示例数据库.mdb";
     std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 ") + JETTOOL_PATH + " demo '" + demo.string() +

@@ -10,6 +10,7 @@
 #include "jet/page_source.h"
 #include "jet/page_transaction.h"
 #include "jet/table_writer.h"
+#include "needs_fixtures.h"
 #include "write_support.h"
 
 namespace morvik::jet {
@@ -55,6 +56,7 @@ PropertyMap columnMap(const std::string& column, const std::vector<std::pair<std
 
 TEST(DefaultValueTest, LeftOutColumnsTakeTheirDefaultsAndRequiredOnesAreRefused)
 {
+    MORVIK_NEEDS_FIXTURES();
     auto file = testing::everyTypeDatabase("defaults.mdb");
     ObjectProperties properties;
     properties.columns = {

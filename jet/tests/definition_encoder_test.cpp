@@ -8,24 +8,14 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "fixtures.h"
 #include "jet/byte_reader.h"
 #include "jet/database.h"
 #include "jet/error.h"
 #include "jet/table_definition_encoder.h"
+#include "needs_fixtures.h"
 
 namespace morvik::jet {
 namespace {
-
-std::vector<std::string> fixtureNames()
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(MORVIK_FIXTURES_DIR))
-        if (entry.path().extension() == ".mdb")
-            names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // The definition's bytes as the reader joins them, up to its stated length.
 std::vector<uint8_t> storedDefinition(PageChannel& channel, const TableDefinition& table)
@@ -41,8 +31,9 @@ std::vector<uint8_t> storedDefinition(PageChannel& channel, const TableDefinitio
 
 TEST(DefinitionEncoderTest, EveryFixtureTableReadsBackTheSameAndKeepsAccessBytes)
 {
+    MORVIK_NEEDS_FIXTURES();
     size_t tables = 0, differingBytes = 0, totalBytes = 0;
-    for (const auto& name : fixtureNames()) {
+    for (const auto& name : testing::fixtureNames()) {
         std::vector<uint8_t> file = testing::fixtureBytes(name);
         auto db = Database::openBytes(file);
         const uint32_t pageSize = db->channel().pageSize();
@@ -77,6 +68,7 @@ TEST(DefinitionEncoderTest, EveryFixtureTableReadsBackTheSameAndKeepsAccessBytes
 
 TEST(DefinitionEncoderTest, LargeDefinitionsContinueOnFurtherPages)
 {
+    MORVIK_NEEDS_FIXTURES();
     TableDefinition table;
     table.tableType = TableDefinition::kUserTable;
     for (uint16_t i = 0; i < 200; ++i) {

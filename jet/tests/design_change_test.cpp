@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "fixtures.h"
 #include "jet/database.h"
 #include "jet/database_editor.h"
 #include "jet/error.h"
@@ -15,6 +14,7 @@
 #include "jet/sql/sql_session.h"
 #include "jet/structure_check.h"
 #include "mdbtools_agreement.h"
+#include "needs_fixtures.h"
 #include "write_support.h"
 
 namespace morvik::jet::sql {
@@ -31,6 +31,7 @@ size_t freePages(const std::filesystem::path& file)
 
 TEST(DesignChangeTest, DropTableGivesEveryPageBack)
 {
+    MORVIK_NEEDS_FIXTURES();
     // The every-type table holds rows with long values in all three forms.
     const auto file = testing::everyTypeDatabase();
     {
@@ -71,6 +72,7 @@ TEST(DesignChangeTest, DropTableGivesEveryPageBack)
 
 TEST(DesignChangeTest, DropTableRefusalsChangeNothing)
 {
+    MORVIK_NEEDS_FIXTURES();
     const auto file = testing::copyFixture("indexTestV2000.mdb");
     const auto before = testing::fileBytes(file);
     auto editor = DatabaseEditor::open(file);
@@ -89,6 +91,7 @@ TEST(DesignChangeTest, DropTableRefusalsChangeNothing)
 
 TEST(DesignChangeTest, DefaultValueIsStoredUsedAndRemoved)
 {
+    MORVIK_NEEDS_FIXTURES();
     const auto file = testing::everyTypeDatabase();
     {
         auto editor = DatabaseEditor::open(file);
@@ -124,6 +127,7 @@ TEST(DesignChangeTest, DefaultValueIsStoredUsedAndRemoved)
 
 TEST(DesignChangeTest, DefaultRefusalsChangeNothing)
 {
+    MORVIK_NEEDS_FIXTURES();
     const auto file = testing::everyTypeDatabase();
     const auto before = testing::fileBytes(file);
     auto editor = DatabaseEditor::open(file);
@@ -143,6 +147,7 @@ TEST(DesignChangeTest, DefaultRefusalsChangeNothing)
 
 TEST(DesignChangeTest, CreateTableMakesATableToBrowseAndEdit)
 {
+    MORVIK_NEEDS_FIXTURES();
     const auto file = testing::copyFixture("testV2000.mdb");
     {
         auto editor = DatabaseEditor::open(file);
@@ -195,6 +200,7 @@ TEST(DesignChangeTest, CreateTableMakesATableToBrowseAndEdit)
 
 TEST(DesignChangeTest, CreateTableRefusalsChangeNothing)
 {
+    MORVIK_NEEDS_FIXTURES();
     const auto file = testing::copyFixture("testV2000.mdb");
     const auto before = testing::fileBytes(file);
     auto editor = DatabaseEditor::open(file);

@@ -1,5 +1,10 @@
-// Access to the fixture databases. Tests read them, or copies of their bytes;
-// the files themselves are never written.
+// Where the tests (and the benchmarks) find the files Access made: the Jet 4
+// fixture databases and the General sort order code tables. Both live outside
+// the project, in the shared folder beside the clone; a clone on its own has
+// neither, so every test that needs them asks first (needs_fixtures.h) and
+// skips with a message that names the folder it looked in.
+//
+// The fixtures are read, or copied first: they are never opened for writing.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +14,31 @@
 
 namespace morvik::jet::testing {
 
+// $MORVIK_FIXTURES_DIR when set, otherwise the folder chosen when the build
+// was configured (../shared/fixtures/access beside the source tree).
+std::filesystem::path fixturesDir();
+// $MORVIK_SORT_TABLES_DIR when set, otherwise ../shared/reference/jet-text-sort.
+std::filesystem::path sortTablesDir();
+
+// Empty while the folder is there; otherwise the one message that says which
+// folder is missing and how to point the tests elsewhere.
+std::string missingFixturesMessage();
+std::string missingSortTablesMessage();
+// True under MORVIK_REQUIRE_FIXTURES=1, where a missing folder is a failure
+// instead of a reason to skip (the continuous build has the folders).
+bool missingFoldersFail();
+
+// Throws with missingFixturesMessage() when the folder is not there, so a
+// test that forgot to ask still fails with the reason.
 std::filesystem::path fixture(const std::string& name);
 std::vector<uint8_t> fixtureBytes(const std::string& name);
+// The .mdb files of the fixture folder, sorted.
+std::vector<std::string> fixtureNames();
+
+// A writable copy of a fixture in a fresh temporary folder (removed when the
+// program ends unless MORVIK_KEEP_TEST_FILES is set).
+std::filesystem::path copyFixture(const std::string& name, const std::string& copyName = "");
+// The same for any database file.
+std::filesystem::path temporaryCopy(const std::filesystem::path& file, const std::string& copyName);
 
 }  // namespace morvik::jet::testing

@@ -16,6 +16,7 @@
 #include "jet/page_source.h"
 #include "jet/page_types.h"
 #include "mdbtools_agreement.h"
+#include "needs_fixtures.h"
 #include "write_support.h"
 
 namespace morvik::jet {
@@ -23,6 +24,7 @@ namespace {
 
 TEST(FreePageMapTest, GrowsPastItsInlineReachAndFindsPagesGivenBackThere)
 {
+    MORVIK_NEEDS_FIXTURES();
     auto file = testing::copyFixture("adox_jet4.mdb");
     {
         auto db = Database::openSource(std::make_unique<FilePageSource>(file, OpenMode::ReadWrite));
@@ -105,6 +107,7 @@ size_t writeFreePageMapInAccessReferenceForm(const std::filesystem::path& file)
 
 TEST(FreePageMapTest, AccessReferenceFormWithNoPageInItsLastSlotIsReadWrittenAndCompacted)
 {
+    MORVIK_NEEDS_FIXTURES();
     auto file = testing::copyFixture("overflowTestV2000.mdb");  // pages 29, 30 and 32 are free
     const size_t mapRow = writeFreePageMapInAccessReferenceForm(file);
     const std::vector<uint8_t> before = testing::fileBytes(file);

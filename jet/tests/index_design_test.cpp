@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "fixtures.h"
 #include "jet/database.h"
 #include "jet/database_editor.h"
 #include "jet/error.h"
@@ -19,6 +18,7 @@
 #include "jet/sql/sql_session.h"
 #include "jet/structure_check.h"
 #include "mdbtools_agreement.h"
+#include "needs_fixtures.h"
 #include "write_support.h"
 
 namespace morvik::jet::sql {
@@ -81,6 +81,7 @@ size_t freePages(const std::filesystem::path& file)
 
 TEST(IndexDesignTest, RebuiltAccessIndexesHoldAccessKeys)
 {
+    MORVIK_NEEDS_FIXTURES();
     // Numbers (indexTestV2000), descending numbers (compIndexTestV2000, 512
     // rows over several pages) and text (testV2000): each index is dropped and
     // made again from its rows; its entries and its definition are Access's.
@@ -138,6 +139,7 @@ struct Ordered {
 
 TEST(IndexDesignTest, NewIndexesOnThousandsOfRowsStayExact)
 {
+    MORVIK_NEEDS_FIXTURES();
     const auto file = testing::copyFixture("testV2000.mdb");
     constexpr int kRows = 3000;
     {
@@ -233,6 +235,7 @@ TEST(IndexDesignTest, NewIndexesOnThousandsOfRowsStayExact)
 
 TEST(IndexDesignTest, DropIndexGivesPagesBackAndKeepsRelationshipsPointingRight)
 {
+    MORVIK_NEEDS_FIXTURES();
     const auto file = testing::copyFixture("indexTestV2000.mdb");
     // Index "id" of Table1 is logical index 0: dropping it renumbers the
     // primary key and both foreign keys, which Table2 and Table3 name.
@@ -280,6 +283,7 @@ TEST(IndexDesignTest, DropIndexGivesPagesBackAndKeepsRelationshipsPointingRight)
 
 TEST(IndexDesignTest, IndexesGrowTheDefinitionOntoAContinuationPageAndBack)
 {
+    MORVIK_NEEDS_FIXTURES();
     // 55 columns with long names fill most of a definition page.
     const auto file = testing::copyFixture("testV2000.mdb");
     std::string create = "CREATE TABLE Wide (";
@@ -331,6 +335,7 @@ TEST(IndexDesignTest, IndexesGrowTheDefinitionOntoAContinuationPageAndBack)
 
 TEST(IndexDesignTest, IndexesWithTheSameKeysShareTheirTree)
 {
+    MORVIK_NEEDS_FIXTURES();
     const auto file = testing::copyFixture("indexTestV2000.mdb");
     size_t realBefore = 0;
     {
@@ -359,6 +364,7 @@ TEST(IndexDesignTest, IndexesWithTheSameKeysShareTheirTree)
 
 TEST(IndexDesignTest, ACommitStoppedHalfwayLeavesTheFileAsItWas)
 {
+    MORVIK_NEEDS_FIXTURES();
     const auto file = testing::copyFixture("compIndexTestV2000.mdb");
     const auto before = testing::fileBytes(file);
     const std::pair<WriteStep, size_t> stops[] = {{WriteStep::PageWrite, 2}, {WriteStep::FileSync, 0}};
@@ -400,6 +406,7 @@ std::filesystem::path pinyinDatabase()
 
 TEST(IndexDesignTest, RefusedStatementsChangeNothing)
 {
+    MORVIK_NEEDS_FIXTURES();
     const auto file = testing::copyFixture("indexTestV2000.mdb");
     {
         auto editor = DatabaseEditor::open(file);

@@ -4,10 +4,10 @@
 
 #include <map>
 
-#include "fixtures.h"
 #include "jet/database.h"
 #include "jet/index_key.h"
 #include "jet/index_page.h"
+#include "needs_fixtures.h"
 
 namespace morvik::jet {
 namespace {
@@ -120,6 +120,7 @@ class StoredKeysTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(StoredKeysTest, EveryRowsKeyIsTheKeyAccessStored)
 {
+    MORVIK_NEEDS_FIXTURES();
     auto db = Database::open(fixture(GetParam()));
     EXPECT_TRUE(canEncodeTextSortOrder(db->header()));
     Tally tally;

@@ -23,6 +23,7 @@
 #include "jet/structure_check.h"
 #include "jet/table_writer.h"
 #include "mdbtools_agreement.h"
+#include "needs_fixtures.h"
 #include "write_support.h"
 
 namespace morvik::jet {
@@ -239,6 +240,7 @@ void runSteps(DatabaseEditor& editor, Workload& workload, Model& model, size_t c
 
 TEST(IndexMaintenance, RandomWritesKeepEveryIndexExact)
 {
+    MORVIK_NEEDS_FIXTURES();
     const Scenario scenarios[] = {
         {"ascending ids appended, short names", 1, 2000, 1000, 0, 12, true},
         {"random ids, long names: several levels of pages", 2, 1000, 1000, 0, 110, false},
@@ -265,6 +267,7 @@ TEST(IndexMaintenance, RandomWritesKeepEveryIndexExact)
 // names the index and leaves the file as it was.
 TEST(IndexUniqueness, DuplicatesAndNullsAreRefusedWithNothingChanged)
 {
+    MORVIK_NEEDS_FIXTURES();
     auto file = ordersDatabase();
     RowId first, second;
     {
@@ -321,6 +324,7 @@ TEST(IndexUniqueness, DuplicatesAndNullsAreRefusedWithNothingChanged)
 // structure check compares only the rows that index points to.
 TEST(IndexUniqueness, UnknownTextSortOrderLeavesTheTableReadOnly)
 {
+    MORVIK_NEEDS_FIXTURES();
     auto file = ordersDatabase();
     PageNumber definitionPage = 0;
     {

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <tuple>
 
-#include "fixtures.h"
 #include "jet/error.h"
 #include "jet/index_page.h"
 #include "jet/page_types.h"
+#include "needs_fixtures.h"
 
 namespace morvik::jet {
 namespace {
@@ -19,16 +19,15 @@ constexpr uint32_t kPageSize = 4096;
 
 TEST(IndexPage, EveryFixtureIndexPageDecodesInOrderAndEncodesBackToItsBytes)
 {
+    MORVIK_NEEDS_FIXTURES();
     size_t checked = 0, sameBytes = 0;
-    for (const auto& file : std::filesystem::directory_iterator(testing::fixture("testV2000.mdb").parent_path())) {
-        if (file.path().extension() != ".mdb")
-            continue;
-        std::vector<uint8_t> bytes = testing::fixtureBytes(file.path().filename().string());
+    for (const auto& name : testing::fixtureNames()) {
+        std::vector<uint8_t> bytes = testing::fixtureBytes(name);
         for (size_t number = 0; number < bytes.size() / kPageSize; ++number) {
             std::span<const uint8_t> page(bytes.data() + number * kPageSize, kPageSize);
             if (page[0] != kPageTypeIndexLeaf && page[0] != kPageTypeIndexNode)
                 continue;
-            SCOPED_TRACE(file.path().filename().string() + " page " + std::to_string(number));
+            SCOPED_TRACE(name + " page " + std::to_string(number));
             IndexPage decoded = decodeIndexPage(page, PageNumber(number));
             for (size_t i = 1; i < decoded.entries.size(); ++i)
                 EXPECT_EQ(compareIndexEntries(decoded.entries[i - 1], decoded.entries[i]), std::strong_ordering::less);

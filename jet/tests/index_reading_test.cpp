@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "fixtures.h"
 #include "jet/database.h"
 #include "jet/error.h"
 #include "jet/index_reader.h"
+#include "needs_fixtures.h"
 
 namespace morvik::jet {
 namespace {
@@ -28,6 +28,7 @@ std::string run(const std::string& arguments, int& status)
 
 TEST(IndexReading, WalkFollowsTheIndexOrderDescendingAndOverSeveralPages)
 {
+    MORVIK_NEEDS_FIXTURES();
     // 512 rows in a descending index of three pages (an intermediate page and two leaves).
     auto db = Database::open(testing::fixture("compIndexTestV2000.mdb"));
     Table table = db->table("Table1");
@@ -60,6 +61,7 @@ TEST(IndexReading, WalkFollowsTheIndexOrderDescendingAndOverSeveralPages)
 
 TEST(IndexReading, LookupByKeyFindsTheRows)
 {
+    MORVIK_NEEDS_FIXTURES();
     auto db = Database::open(testing::fixture("compIndexTestV2000.mdb"));
     Table table = db->table("Table1");
     for (int32_t key : {19, 4813, 27}) {

@@ -1,5 +1,6 @@
 // jettool's contract with its callers: results on standard output, errors on
-// standard error with a non-zero exit status.
+// standard error with a non-zero exit status; and what it reads from every
+// fixture is what the independent reader, mdbtools, reads.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "fixtures.h"
+#include "needs_fixtures.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ std::string quoted(const std::filesystem::path& path)
 
 TEST(JettoolTest, ListsObjectsWithRowCounts)
 {
+    MORVIK_NEEDS_FIXTURES();
     Outcome result = runTool("tables " + quoted(morvik::jet::testing::fixture("delTestV2000.mdb")));
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.out.find("table\tTable\t2\n"), std::string::npos) << result.out;
@@ -56,6 +58,7 @@ TEST(JettoolTest, ListsObjectsWithRowCounts)
 
 TEST(JettoolTest, DumpsRowsAsJson)
 {
+    MORVIK_NEEDS_FIXTURES();
     Outcome result = runTool("dump " + quoted(morvik::jet::testing::fixture("testV2000.mdb")) + " Table1");
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out.substr(0, result.out.find('\n')),
@@ -65,6 +68,7 @@ TEST(JettoolTest, DumpsRowsAsJson)
 
 TEST(JettoolTest, ErrorsGoToStandardError)
 {
+    MORVIK_NEEDS_FIXTURES();
     struct Case {
         std::string arguments;
         int status;
@@ -82,6 +86,16 @@ TEST(JettoolTest, ErrorsGoToStandardError)
         EXPECT_TRUE(result.out.empty()) << c.arguments;
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
     }
+}
+
+// Tables, columns, every value of every row and the properties of every
+// table (user and system) of every fixture; the script lists each difference.
+TEST(JettoolTest, ReadsEveryFixtureAsMdbtoolsDoes)
+{
+    MORVIK_NEEDS_FIXTURES();
+    const std::string command = std::string(PYTHON3_PATH) + " " + COMPARE_WITH_MDBTOOLS + " " + JETTOOL_PATH + " " +
+                                quoted(morvik::jet::testing::fixturesDir());
+    EXPECT_EQ(std::system(command.c_str()), 0) << "run: " << command;
 }
 
 }  // namespace

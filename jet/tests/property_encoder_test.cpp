@@ -5,23 +5,13 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "fixtures.h"
 #include "jet/database.h"
 #include "jet/error.h"
 #include "jet/property_encoder.h"
+#include "needs_fixtures.h"
 
 namespace morvik::jet {
 namespace {
-
-std::vector<std::string> fixtureNames()
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(MORVIK_FIXTURES_DIR))
-        if (entry.path().extension() == ".mdb")
-            names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 size_t firstDifference(const Bytes& a, const Bytes& b)
 {
@@ -33,8 +23,9 @@ size_t firstDifference(const Bytes& a, const Bytes& b)
 // the decoded maps remember all three.
 TEST(PropertyEncoderTest, EveryStoredBlobEncodesToItsOwnBytes)
 {
+    MORVIK_NEEDS_FIXTURES();
     size_t blobs = 0;
-    for (const auto& name : fixtureNames()) {
+    for (const auto& name : testing::fixtureNames()) {
         auto db = Database::open(testing::fixture(name));
         for (const auto& object : db->catalog().objects()) {
             Bytes blob = db->catalog().propertyBlob(object);

@@ -6,12 +6,12 @@
 #include <functional>
 #include <random>
 
-#include "fixtures.h"
 #include "jet/data_page.h"
 #include "jet/database.h"
 #include "jet/error.h"
 #include "jet/long_value.h"
 #include "jet/row_layout.h"
+#include "needs_fixtures.h"
 
 namespace morvik::jet {
 namespace {
@@ -74,6 +74,9 @@ class RefusedFileTest : public ::testing::TestWithParam<RefusedCase> {};
 TEST_P(RefusedFileTest, RefusesWithAClearError)
 {
     const RefusedCase& c = GetParam();
+    if (std::strlen(c.fixture)) {
+        MORVIK_NEEDS_FIXTURES();
+    }
     Bytes bytes = std::strlen(c.fixture) ? fixtureBytes(c.fixture) : Bytes{};
     c.damage(bytes);
     try {
@@ -173,6 +176,7 @@ TEST(RefusedFileTest, MissingFileAndDirectory)
 // with an Error: nothing else escapes, and nothing hangs.
 TEST(RefusedFileTest, ByteFlipsInStructuresGiveErrorsOnly)
 {
+    MORVIK_NEEDS_FIXTURES();
     const Bytes original = fixtureBytes("delTestV2000.mdb");
     std::mt19937 random(11);
     for (int round = 0; round < 200; ++round) {

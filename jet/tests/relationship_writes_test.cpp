@@ -14,6 +14,7 @@
 #include "jet/error.h"
 #include "jet/sql/sql_session.h"
 #include "mdbtools_agreement.h"
+#include "needs_fixtures.h"
 #include "write_support.h"
 
 namespace morvik::jet {
@@ -55,6 +56,7 @@ class RelationshipWrites : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        MORVIK_NEEDS_FIXTURES();
         file = testing::copyFixture("indexTestV2000.mdb", "related.mdb");
         editor = DatabaseEditor::open(file);
     }

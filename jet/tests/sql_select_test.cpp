@@ -5,11 +5,11 @@
 
 #include <cmath>
 
-#include "fixtures.h"
 #include "jet/database.h"
 #include "jet/database_editor.h"
 #include "jet/error.h"
 #include "jet/sql/sql_session.h"
+#include "needs_fixtures.h"
 #include "write_support.h"
 
 namespace morvik::jet::sql {
@@ -32,6 +32,7 @@ std::vector<std::string> texts(const StatementResult& r)
 
 TEST(SqlSelectTest, JoinWithGroupingAggregatesAndOrdering)
 {
+    MORVIK_NEEDS_FIXTURES();
     auto db = Database::open(fixture("indexTestV2000.mdb"));
     SqlSession session(*db);
     const StatementResult r = session.run(
@@ -54,6 +55,7 @@ TEST(SqlSelectTest, JoinWithGroupingAggregatesAndOrdering)
 
 TEST(SqlSelectTest, SameNamedColumnsOfAJoinAreQualifiedAndTopLimits)
 {
+    MORVIK_NEEDS_FIXTURES();
     auto db = Database::open(fixture("indexTestV2000.mdb"));
     SqlSession session(*db);
     const StatementResult r =
@@ -84,6 +86,7 @@ std::filesystem::path everyTypeWithRows()
 
 TEST(SqlSelectTest, BareColumnsKeepTheirTypesAndExactValues)
 {
+    MORVIK_NEEDS_FIXTURES();
     const auto file = everyTypeWithRows();
     auto db = Database::open(file);
     SqlSession session(*db);
@@ -114,6 +117,7 @@ TEST(SqlSelectTest, BareColumnsKeepTheirTypesAndExactValues)
 
 TEST(SqlSelectTest, JetFunctionsAndExpressionTypes)
 {
+    MORVIK_NEEDS_FIXTURES();
     const auto file = everyTypeWithRows();
     auto db = Database::open(file);
     SqlSession session(*db);
@@ -138,6 +142,7 @@ TEST(SqlSelectTest, JetFunctionsAndExpressionTypes)
 
 TEST(SqlSelectTest, MalformedAndRefusedStatementsSayWhy)
 {
+    MORVIK_NEEDS_FIXTURES();
     auto db = Database::open(fixture("indexTestV2000.mdb"));
     SqlSession session(*db);
     const std::pair<const char*, const char*> cases[] = {
@@ -164,6 +169,7 @@ TEST(SqlSelectTest, MalformedAndRefusedStatementsSayWhy)
 
 TEST(SqlSelectTest, RunawayStatementsStopAtTheirLimits)
 {
+    MORVIK_NEEDS_FIXTURES();
     auto db = Database::open(fixture("compIndexTestV2000.mdb"));  // Table1 has 512 rows
     SqlSession rowLimited(*db, {.maxRows = 1000});
     EXPECT_NE(errorOf(rowLimited, "SELECT * FROM Table1 a, Table1 b").find("more than 1000 rows"),

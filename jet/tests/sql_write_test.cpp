@@ -3,11 +3,11 @@
 // a statement that fails at its n-th row leaves the file unchanged.
 #include <gtest/gtest.h>
 
-#include "fixtures.h"
 #include "jet/database.h"
 #include "jet/database_editor.h"
 #include "jet/error.h"
 #include "jet/sql/sql_session.h"
+#include "needs_fixtures.h"
 #include "write_support.h"
 
 namespace morvik::jet::sql {
@@ -25,6 +25,7 @@ using testing::errorOf;
 
 TEST(SqlWriteTest, UpdateChangesThreeRecords)
 {
+    MORVIK_NEEDS_FIXTURES();
     const auto file = testing::copyFixture("overflowTestV2000.mdb");
     {
         auto editor = DatabaseEditor::open(file);
@@ -43,6 +44,7 @@ TEST(SqlWriteTest, UpdateChangesThreeRecords)
 
 TEST(SqlWriteTest, AStatementThatFailsAtALaterRowChangesNothing)
 {
+    MORVIK_NEEDS_FIXTURES();
     const auto file = testing::copyFixture("overflowTestV2000.mdb");
     const auto before = testing::fileBytes(file);
     auto editor = DatabaseEditor::open(file);
@@ -64,6 +66,7 @@ TEST(SqlWriteTest, AStatementThatFailsAtALaterRowChangesNothing)
 
 TEST(SqlWriteTest, InsertGivesDefaultsAndConvertsJetValues)
 {
+    MORVIK_NEEDS_FIXTURES();
     const auto file = testing::everyTypeDatabase("sql_insert.mdb");
     auto editor = DatabaseEditor::open(file);
     SqlSession session(*editor);
@@ -96,6 +99,7 @@ TEST(SqlWriteTest, InsertGivesDefaultsAndConvertsJetValues)
 
 TEST(SqlWriteTest, RefusedStatementsLeaveTheFileWhole)
 {
+    MORVIK_NEEDS_FIXTURES();
     const auto file = testing::copyFixture("indexTestV2000.mdb");
     const auto before = testing::fileBytes(file);
     auto editor = DatabaseEditor::open(file);

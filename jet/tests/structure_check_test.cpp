@@ -9,13 +9,13 @@
 #include <functional>
 #include <sstream>
 
-#include "fixtures.h"
 #include "jet/column_type.h"
 #include "jet/database.h"
 #include "jet/error.h"
 #include "jet/long_value.h"
 #include "jet/row_layout.h"
 #include "jet/structure_check.h"
+#include "needs_fixtures.h"
 
 namespace {
 
@@ -102,6 +102,7 @@ std::string failureOf(Bytes8 bytes)
 
 TEST(StructureCheckTest, EveryFixturePasses)
 {
+    MORVIK_NEEDS_FIXTURES();
     for (const char* name : {"adox_jet4.mdb", "compIndexTestV2000.mdb", "delTestV2000.mdb",
                              "fixedNumericTestV2000.mdb", "indexTestV2000.mdb", "overflowTestV2000.mdb",
                              "test2V2000.mdb", "testUnicodeCompV2003.mdb", "testV2000.mdb"}) {
@@ -120,6 +121,7 @@ TEST(StructureCheckTest, EveryFixturePasses)
 
 TEST(StructureCheckTest, ReportsWhatItChecked)
 {
+    MORVIK_NEEDS_FIXTURES();
     auto db = Database::open(fixture("compIndexTestV2000.mdb"));
     StructureReport report = checkStructure(*db);
     auto table1 = std::find_if(report.tables.begin(), report.tables.end(),
@@ -144,6 +146,7 @@ struct Damage {
 
 TEST(StructureCheckTest, DamagedCopiesFailWithTheReason)
 {
+    MORVIK_NEEDS_FIXTURES();
     const Damage damages[] = {
         {"a data page of one table put in another table's map", "indexTestV2000.mdb",
          [](Database& db, Bytes8& bytes) {
@@ -210,6 +213,7 @@ TEST(StructureCheckTest, DamagedCopiesFailWithTheReason)
 
 TEST(StructureCheckTest, JettoolCheckPrintsWhatItCheckedOrTheReason)
 {
+    MORVIK_NEEDS_FIXTURES();
     auto run = [](const std::filesystem::path& file, std::string& out, std::string& err) {
         auto base = std::filesystem::temp_directory_path() / ("structure_check_test_" + std::to_string(::getpid()));
         std::string command = std::string(JETTOOL_PATH) + " check '" + file.string() + "' >'" + base.string() +

@@ -6,11 +6,11 @@
 #include <map>
 #include <set>
 
-#include "fixtures.h"
 #include "jet/database.h"
 #include "jet/error.h"
 #include "jet/long_value.h"
 #include "jet/row_layout.h"
+#include "needs_fixtures.h"
 
 namespace morvik::jet {
 namespace {
@@ -27,6 +27,7 @@ std::vector<std::string> columnValues(const Table& table, const std::string& col
 
 TEST(CatalogTest, TellsObjectKindsApart)
 {
+    MORVIK_NEEDS_FIXTURES();
     auto db = Database::open(fixture("indexTestV2000.mdb"));
     auto kindOf = [&](const std::string& name) {
         for (const auto& object : db->catalog().objects())
@@ -72,6 +73,7 @@ TEST(CatalogTest, KindsFromTypeAndFlags)
 
 TEST(CatalogTest, OleDbTableTypes)
 {
+    MORVIK_NEEDS_FIXTURES();
     auto db = Database::open(fixture("delTestV2000.mdb"));
     std::map<std::string, std::string> types;
     for (const auto& object : db->catalog().objects())
@@ -87,6 +89,7 @@ TEST(CatalogTest, OleDbTableTypes)
 
 TEST(CatalogTest, EmptyDatabaseHasOnlySystemTables)
 {
+    MORVIK_NEEDS_FIXTURES();
     auto db = Database::open(fixture("adox_jet4.mdb"));
     EXPECT_TRUE(db->userTableNames().empty());
     EXPECT_EQ(db->header().codePage, 1252);
@@ -95,6 +98,7 @@ TEST(CatalogTest, EmptyDatabaseHasOnlySystemTables)
 
 TEST(TableReadingTest, RowCountComesFromTheDefinitionAndMatchesTheRows)
 {
+    MORVIK_NEEDS_FIXTURES();
     for (const char* name : {"testV2000.mdb", "delTestV2000.mdb", "overflowTestV2000.mdb", "indexTestV2000.mdb"}) {
         auto db = Database::open(fixture(name));
         for (const auto& tableName : db->userTableNames()) {
@@ -109,6 +113,7 @@ TEST(TableReadingTest, RowCountComesFromTheDefinitionAndMatchesTheRows)
 
 TEST(TableReadingTest, MovedRowsKeepTheirPlaceAndTheirId)
 {
+    MORVIK_NEEDS_FIXTURES();
     auto db = Database::open(fixture("overflowTestV2000.mdb"));
     Table table = db->table("Table1");
     std::vector<RowId> ids = table.rowIds();
@@ -129,6 +134,7 @@ TEST(TableReadingTest, MovedRowsKeepTheirPlaceAndTheirId)
 
 TEST(TableReadingTest, DeletedRowsAreSkippedAndRefused)
 {
+    MORVIK_NEEDS_FIXTURES();
     auto db = Database::open(fixture("delTestV2000.mdb"));
     Table table = db->table("Table");
     std::vector<RowId> live = table.rowIds();
@@ -154,6 +160,7 @@ TEST(TableReadingTest, DeletedRowsAreSkippedAndRefused)
 
 TEST(TableReadingTest, ValuesOfEveryFixedType)
 {
+    MORVIK_NEEDS_FIXTURES();
     auto db = Database::open(fixture("testV2000.mdb"));
     Table table = db->table("Table1");
     Row row = table.row(table.rowIds().at(0));
@@ -170,6 +177,7 @@ TEST(TableReadingTest, ValuesOfEveryFixedType)
 
 TEST(TableReadingTest, DecimalAndGuidColumns)
 {
+    MORVIK_NEEDS_FIXTURES();
     auto db = Database::open(fixture("fixedNumericTestV2000.mdb"));
     Table table = db->table("test");
     Row row = table.row(table.rowIds().at(0));
@@ -182,6 +190,7 @@ TEST(TableReadingTest, DecimalAndGuidColumns)
 
 TEST(TableReadingTest, LongValuesInEveryStorage)
 {
+    MORVIK_NEEDS_FIXTURES();
     auto db = Database::open(fixture("test2V2000.mdb"));
     Table table = db->table("MSP_PROJECTS");
     Row row = table.row(table.rowIds().at(0));
@@ -215,6 +224,7 @@ TEST(TableReadingTest, LongValuesInEveryStorage)
 
 TEST(TableReadingTest, UnicodeCompressedText)
 {
+    MORVIK_NEEDS_FIXTURES();
     auto db = Database::open(fixture("testUnicodeCompV2003.mdb"));
     Table table = db->table("Table");
     bool sawNonAscii = false;
@@ -229,6 +239,7 @@ TEST(TableReadingTest, UnicodeCompressedText)
 
 TEST(TableDefinitionTest, DefinitionSpanningSeveralPages)
 {
+    MORVIK_NEEDS_FIXTURES();
     auto db = Database::open(fixture("test2V2000.mdb"));
     Table table = db->table("MSP_PROJECTS");
     EXPECT_GT(table.definition().pages.size(), 1u);
@@ -238,6 +249,7 @@ TEST(TableDefinitionTest, DefinitionSpanningSeveralPages)
 
 TEST(TableDefinitionTest, RealAndLogicalIndexes)
 {
+    MORVIK_NEEDS_FIXTURES();
     auto db = Database::open(fixture("indexTestV2000.mdb"));
     const auto& indexes = db->table("Table1").definition().indexes;
     auto find = [&](const std::string& name) -> const IndexDefinition& {
@@ -285,6 +297,7 @@ TEST(TableDefinitionTest, RealAndLogicalIndexes)
 
 TEST(PropertiesTest, TableAndColumnProperties)
 {
+    MORVIK_NEEDS_FIXTURES();
     auto db = Database::open(fixture("testV2000.mdb"));
     const CatalogObject* object = db->catalog().findTable("Table1");
     ASSERT_NE(object, nullptr);

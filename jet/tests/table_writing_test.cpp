@@ -17,6 +17,7 @@
 #include "jet/page_transaction.h"
 #include "jet/row.h"
 #include "mdbtools_agreement.h"
+#include "needs_fixtures.h"
 #include "write_support.h"
 
 namespace morvik::jet {
@@ -95,6 +96,7 @@ void expectRow(const testing::StoredRow& row, int32_t id, const std::vector<Colu
 
 TEST(TableWritingTest, EveryTypeInsertsUpdatesAndNullsRoundTrip)
 {
+    MORVIK_NEEDS_FIXTURES();
     auto file = everyTypeDatabase("every_type_round_trip.mdb");
     RowId first, second;
     {
@@ -135,6 +137,7 @@ TEST(TableWritingTest, EveryTypeInsertsUpdatesAndNullsRoundTrip)
 // a freed value leaves are taken again by the next one.
 TEST(TableWritingTest, LongValuesMoveBetweenInlineSingleRowAndChainedStorage)
 {
+    MORVIK_NEEDS_FIXTURES();
     auto file = everyTypeDatabase("long_values.mdb");
     auto editor = DatabaseEditor::open(file);
     RowId id = editor->insert(kEveryTypeTable, {{"Notes", std::string("tiny")}, {"Blob", bytesOf(10, 1)}});
@@ -167,6 +170,7 @@ TEST(TableWritingTest, LongValuesMoveBetweenInlineSingleRowAndChainedStorage)
 // page moves and keeps its id; deleted rows give their room to later inserts.
 TEST(TableWritingTest, RowsFillPagesMoveWhenTheyGrowAndDeletedSpaceIsReused)
 {
+    MORVIK_NEEDS_FIXTURES();
     auto file = everyTypeDatabase("fill_move_reuse.mdb");
     auto editor = DatabaseEditor::open(file);
     std::vector<RowId> ids;
@@ -214,6 +218,7 @@ TEST(TableWritingTest, RowsFillPagesMoveWhenTheyGrowAndDeletedSpaceIsReused)
 // maps become maps of bitmap pages, and every reader still finds the rows.
 TEST(TableWritingTest, TablesGrowPastTheReachOfAnInlinePageMap)
 {
+    MORVIK_NEEDS_FIXTURES();
     auto file = everyTypeDatabase("far_pages.mdb");
     std::vector<RowId> ids;
     {
@@ -248,6 +253,7 @@ TEST(TableWritingTest, TablesGrowPastTheReachOfAnInlinePageMap)
 // their original ids.
 TEST(TableWritingTest, RowsMovedByAccessCanBeUpdatedAndDeleted)
 {
+    MORVIK_NEEDS_FIXTURES();
     auto file = testing::copyFixture("overflowTestV2000.mdb");
     auto before = readRows(file, "Table1");
     ASSERT_EQ(before.size(), 7u);
@@ -275,6 +281,7 @@ TEST(TableWritingTest, RowsMovedByAccessCanBeUpdatedAndDeleted)
 // and the file stays byte for byte as it was.
 TEST(TableWritingTest, ValuesTheColumnCannotTakeAreRefusedAndChangeNothing)
 {
+    MORVIK_NEEDS_FIXTURES();
     auto file = everyTypeDatabase("refused_values.mdb");
     RowId id;
     {
@@ -331,6 +338,7 @@ TEST(TableWritingTest, ValuesTheColumnCannotTakeAreRefusedAndChangeNothing)
 // jettool insert, set and delete take values in the form dump prints them.
 TEST(TableWritingTest, JettoolInsertsSetsAndDeletesRows)
 {
+    MORVIK_NEEDS_FIXTURES();
     auto file = testing::copyFixture("delTestV2000.mdb");
     auto run = [&](const std::string& arguments) {
         std::string command = std::string(JETTOOL_PATH) + " " + arguments + " >/dev/null 2>&1";
@@ -350,6 +358,7 @@ TEST(TableWritingTest, JettoolInsertsSetsAndDeletesRows)
 
 TEST(TableWritingTest, OneWriterAtATimeAndReadOnlyFilesAreRefused)
 {
+    MORVIK_NEEDS_FIXTURES();
     auto file = testing::copyFixture("delTestV2000.mdb");
     {
         auto writer = DatabaseEditor::open(file);

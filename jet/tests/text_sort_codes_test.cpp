@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "jet/text_sort_codes.h"
+#include "needs_fixtures.h"
 
 namespace morvik::jet {
 namespace {
@@ -78,10 +79,10 @@ TextSortCode expectedCode(const std::string& line)
 
 TEST(TextSortCodesTest, EveryCodeUnitHasItsTableCode)
 {
-    const std::filesystem::path dir = MORVIK_TEXT_SORT_TABLES_DIR;
+    MORVIK_NEEDS_SORT_TABLES();
+    const std::filesystem::path dir = testing::sortTablesDir();
     std::ifstream low(dir / "index_codes_genleg.txt"), high(dir / "index_codes_ext_genleg.txt");
-    if (!low || !high)
-        GTEST_SKIP() << "the code tables are not at " << dir;
+    ASSERT_TRUE(low && high) << "the code tables are not in " << dir;
     std::string line;
     for (uint32_t unit = 0; unit <= 0xffff; ++unit) {
         if (unit >= 0xd800 && unit <= 0xdfff) {

@@ -190,6 +190,7 @@ protected:
 
 TEST_F(AccessibilityTree, TheMainWindowAndItsControlsAreFoundByRoleAndName)
 {
+    MORVIK_NEEDS_FIXTURES();
     openTable("testV2000.mdb", QStringLiteral("Table1"));
     clickCell(0, 1);
     ASSERT_TRUE(window->Text1->isVisible());
@@ -292,6 +293,7 @@ TEST_F(AccessibilityTree, MenusAndTheirItemsAreNamedByTheirCaptions)
 
 TEST_F(AccessibilityTree, TheDesignViewIsAnnouncedByItsColumnsAndItsEditorBox)
 {
+    MORVIK_NEEDS_FIXTURES();
     openTable("testV2000.mdb", QStringLiteral("Table1"));
     window->editab->trigger();
     ASSERT_EQ(headers(), QStringList({"字段", "类型", "标志位", "默认值", "说明", "精度", "允许空"}));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "needs_fixtures.h"
+
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
@@ -7,14 +9,15 @@
 namespace morvik {
 
 // Writable copies of the fixture databases in a folder of their own; the fixtures
-// themselves are never opened.
+// themselves are never opened. A test that asks for a copy asks for the
+// fixtures first (MORVIK_NEEDS_FIXTURES).
 class FixtureCopies {
 public:
     QString path(const QString& name)
     {
         const QString copy = dir_.filePath(name);
         if (!QFile::exists(copy)) {
-            QFile::copy(QStringLiteral(MORVIK_FIXTURES_DIR "/") + name, copy);
+            QFile::copy(QString::fromStdString(jet::testing::fixture(name.toStdString()).string()), copy);
             QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
         }
         return copy;

@@ -50,6 +50,7 @@ protected:
 
 TEST_F(OpenDatabaseTest, EveryFixtureListsItsUserTablesInCatalogOrder)
 {
+    MORVIK_NEEDS_FIXTURES();
     struct Case {
         const char* file;
         QStringList tables;
@@ -84,6 +85,7 @@ TEST_F(OpenDatabaseTest, EveryFixtureListsItsUserTablesInCatalogOrder)
 
 TEST_F(OpenDatabaseTest, AFailedOpenKeepsThePreviousTablesAndRemembersNothing)
 {
+    MORVIK_NEEDS_FIXTURES();
     const QString good = accessConnectionString(fixtures.path("indexTestV2000.mdb"));
     window->opendat(good);
     ASSERT_EQ(tables(*window), QStringList({"Table1", "Table2", "Table3"}));
@@ -118,6 +120,7 @@ TEST_F(OpenDatabaseTest, AFailedOpenKeepsThePreviousTablesAndRemembersNothing)
 
 TEST_F(OpenDatabaseTest, AFailureAfterTheOpenLeavesTheNewDatabaseOpenAndListed)
 {
+    MORVIK_NEEDS_FIXTURES();
     // The remembered list cannot be written: a folder stands where its file belongs.
     ASSERT_TRUE(QDir().mkpath(settings.file()));
     const QString connectionString = accessConnectionString(fixtures.path("indexTestV2000.mdb"));
@@ -130,6 +133,7 @@ TEST_F(OpenDatabaseTest, AFailureAfterTheOpenLeavesTheNewDatabaseOpenAndListed)
 
 TEST_F(OpenDatabaseTest, TheFirstFileDroppedOnTheTableListOpensAndIsRememberedByItsPath)
 {
+    MORVIK_NEEDS_FIXTURES();
     const QString first = fixtures.path("testV2000.mdb");
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(first), QUrl::fromLocalFile(fixtures.path("delTestV2000.mdb"))});
@@ -153,6 +157,7 @@ TEST_F(OpenDatabaseTest, TheFirstFileDroppedOnTheTableListOpensAndIsRememberedBy
 
 TEST_F(OpenDatabaseTest, TheBackgroundClickShowsTheOpenConnectionsString)
 {
+    MORVIK_NEEDS_FIXTURES();
     const QString connectionString = accessConnectionString(fixtures.path("delTestV2000.mdb"));
     window->opendat(connectionString);
     window->Form_Click();

@@ -136,6 +136,7 @@ TEST_F(OpenDialogFlowTest, TheMenuItemShowsOneDialogAsItIs)
 
 TEST_F(OpenDialogFlowTest, OpeningFromTheDialogListsTablesAndShowsTheMainWindow)
 {
+    MORVIK_NEEDS_FIXTURES();
     const QString path = fixtures.path("indexTestV2000.mdb");
     window->opendata->trigger();
     QPointer<Opend> shown = dialog();
@@ -154,6 +155,7 @@ TEST_F(OpenDialogFlowTest, OpeningFromTheDialogListsTablesAndShowsTheMainWindow)
 
 TEST_F(OpenDialogFlowTest, AShownDialogOutlivesTheMainWindowAndBringsANewOne)
 {
+    MORVIK_NEEDS_FIXTURES();
     const QString path = fixtures.path("testV2000.mdb");
     QPointer<Data> fresh;
     const bool ended = programEndsAfter({
