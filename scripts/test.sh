@@ -10,3 +10,5 @@ cmake --build build/test
 # (cmake/MorvikTesting.cmake).
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build/test --output-on-failure -j"$(nproc)"
+# Each reason a test was skipped for (such as the shared fixtures missing), once.
+sed -n '/: Skipped$/{n;s/^/skipped: /;p}' build/test/Testing/Temporary/LastTest.log | sort -u
