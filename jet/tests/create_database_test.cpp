@@ -10,6 +10,7 @@
 #include <regex>
 #include <unistd.h>
 
+#include "command_output.h"
 #include "jet/create_database.h"
 #include "jet/database.h"
 #include "jet/database_editor.h"
@@ -49,15 +50,7 @@ private:
 // an order that varies.
 std::string output(const std::string& command)
 {
-    std::string text;
-    FILE* pipe = popen(("ASAN_OPTIONS=detect_leaks=0 " + command + " 2>/dev/null").c_str(), "r");
-    char buffer[4096];
-    size_t n;
-    while (pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        text.append(buffer, n);
-    if (pipe)
-        pclose(pipe);
-    return text;
+    return testing::commandOutput(command + " 2>/dev/null");
 }
 
 std::string quoted(const std::filesystem::path& path)

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <map>
 
+#include "command_output.h"
 #include "jet/create_database.h"
 #include "jet/create_relationship.h"
 #include "jet/database_editor.h"
@@ -25,25 +26,14 @@ namespace morvik::jet {
 namespace {
 
 using testing::checkFile;
+using testing::commandOutput;
 using testing::fileBytes;
 using testing::readRows;
-
-std::string outputOf(const std::string& command)
-{
-    std::string text;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (fgets(buffer, sizeof buffer, pipe))
-            text += buffer;
-        pclose(pipe);
-    }
-    return text;
-}
 
 // The foreign keys mdb-schema's postgres dialect prints for the table.
 std::string mdbSchemaRelationships(const std::filesystem::path& file, const std::string& table)
 {
-    return outputOf("mdb-schema --relations -T '" + table + "' '" + file.string() +
+    return commandOutput("mdb-schema --relations -T '" + table + "' '" + file.string() +
                     "' postgres 2>/dev/null | grep 'FOREIGN KEY'");
 }
 

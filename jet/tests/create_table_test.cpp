@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "command_output.h"
 #include "jet/create_relationship.h"
 #include "jet/database_editor.h"
 #include "jet/default_value.h"
@@ -20,22 +21,10 @@ namespace morvik::jet {
 namespace {
 
 using testing::checkFile;
+using testing::commandOutput;
 using testing::copyFixture;
 using testing::fileBytes;
 using testing::readRows;
-
-
-std::string commandOutput(const std::string& command)
-{
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    char buffer[4096];
-    while (pipe && fgets(buffer, sizeof buffer, pipe))
-        out += buffer;
-    if (pipe)
-        pclose(pipe);
-    return out;
-}
 
 const std::vector<ColumnSpec>& everyTypeColumns()
 {

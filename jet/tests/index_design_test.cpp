@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "command_output.h"
 #include "jet/database.h"
 #include "jet/database_editor.h"
 #include "jet/error.h"
@@ -24,29 +25,18 @@
 namespace morvik::jet::sql {
 namespace {
 
-
-std::string outputOf(const std::string& command)
-{
-    std::string text;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (fgets(buffer, sizeof buffer, pipe))
-            text += buffer;
-        pclose(pipe);
-    }
-    return text;
-}
+using jet::testing::commandOutput;
 
 // The indexes mdb-schema lists for the table (its postgres dialect prints them).
 std::string mdbSchemaIndexes(const std::filesystem::path& file, const std::string& table)
 {
-    return outputOf("mdb-schema --indexes -T '" + table + "' '" + file.string() +
+    return commandOutput("mdb-schema --indexes -T '" + table + "' '" + file.string() +
                     "' postgres 2>/dev/null | grep -E 'INDEX|PRIMARY KEY'");
 }
 
 std::string mdbJson(const std::filesystem::path& file, const std::string& table)
 {
-    return outputOf("mdb-json '" + file.string() + "' '" + table + "' 2>/dev/null");
+    return commandOutput("mdb-json '" + file.string() + "' '" + table + "' 2>/dev/null");
 }
 
 using testing::errorOf;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "command_output.h"
 #include "jet/database.h"
 #include "jet/error.h"
 #include "jet/index_reader.h"
@@ -16,14 +17,7 @@ namespace {
 
 std::string run(const std::string& arguments, int& status)
 {
-    std::string command = std::string(JETTOOL_PATH) + " " + arguments + " 2>&1";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    std::string output;
-    char buffer[4096];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe.get()))
-        output.append(buffer, n);
-    status = pclose(pipe.release());
-    return output;
+    return testing::commandOutput(std::string(JETTOOL_PATH) + " " + arguments + " 2>&1", &status);
 }
 
 TEST(IndexReading, WalkFollowsTheIndexOrderDescendingAndOverSeveralPages)
