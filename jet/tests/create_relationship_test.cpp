@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 
 #include "command_output.h"
@@ -29,6 +28,7 @@ using testing::checkFile;
 using testing::commandOutput;
 using testing::fileBytes;
 using testing::readRows;
+using testing::rowWithId;
 
 // The foreign keys mdb-schema's postgres dialect prints for the table.
 std::string mdbSchemaRelationships(const std::filesystem::path& file, const std::string& table)
@@ -112,15 +112,6 @@ std::vector<std::map<std::string, std::string>> relationshipRows(const std::file
     }
     std::sort(out.begin(), out.end());
     return out;
-}
-
-RowId rowWithId(DatabaseEditor& editor, const std::string& table, int32_t id)
-{
-    Table t = editor.database().table(table);
-    for (RowId rowId : t.rowIds())
-        if (t.row(rowId).value("id") == Value(id))
-            return rowId;
-    throw Error(ErrorKind::NotFound, "no row " + std::to_string(id));
 }
 
 // Table (id, otherfk1, otherfk2) columns of Table1, by id.

@@ -23,6 +23,7 @@ namespace {
 using testing::checkFile;
 using testing::fileBytes;
 using testing::readRows;
+using testing::rowWithId;
 
 std::vector<std::vector<Value>> columnsOf(const std::filesystem::path& file, const std::string& table,
                                           std::vector<size_t> columns)
@@ -42,15 +43,6 @@ std::vector<std::vector<Value>> columnsOf(const std::filesystem::path& file, con
 std::vector<std::vector<Value>> table1(const std::filesystem::path& file) { return columnsOf(file, "Table1", {0, 1, 2}); }
 
 std::vector<Value> row(int32_t id, Value fk1, Value fk2) { return {Value(id), std::move(fk1), std::move(fk2)}; }
-
-RowId rowWithId(DatabaseEditor& editor, const std::string& table, int32_t id)
-{
-    Table t = editor.database().table(table);
-    for (RowId rowId : t.rowIds())
-        if (t.row(rowId).value("id") == Value(id))
-            return rowId;
-    throw Error(ErrorKind::NotFound, "no row " + std::to_string(id));
-}
 
 class RelationshipWrites : public ::testing::Test {
 protected:

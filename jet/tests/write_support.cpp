@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "jet/database.h"
+#include "jet/database_editor.h"
 #include "jet/error.h"
 #include "jet/sql/sql_session.h"
 #include "jet/structure_check.h"
@@ -67,6 +68,15 @@ std::filesystem::path everyTypeDatabase(const std::string& copyName)
                   {"Notes", ColumnType::Memo},
                   {"Blob", ColumnType::Ole}});
     return file;
+}
+
+RowId rowWithId(DatabaseEditor& editor, const std::string& table, int32_t id)
+{
+    Table t = editor.database().table(table);
+    for (RowId rowId : t.rowIds())
+        if (t.row(rowId).value("id") == Value(id))
+            return rowId;
+    throw Error(ErrorKind::NotFound, "no row " + std::to_string(id));
 }
 
 }  // namespace morvik::jet::testing

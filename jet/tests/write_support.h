@@ -10,6 +10,10 @@
 #include "jet/row_id.h"
 #include "jet/value.h"
 
+namespace morvik::jet {
+class DatabaseEditor;
+}
+
 namespace morvik::jet::sql {
 class SqlSession;
 }
@@ -26,6 +30,9 @@ std::vector<StoredRow> readRows(const std::filesystem::path& file, const std::st
 // Throws when `jettool check` would fail.
 void checkFile(const std::filesystem::path& file);
 std::vector<uint8_t> fileBytes(const std::filesystem::path& file);
+// The row of `table` whose column "id" holds `id` (the related tables of
+// indexTestV2000.mdb are keyed so); throws NotFound when there is none.
+RowId rowWithId(DatabaseEditor& editor, const std::string& table, int32_t id);
 
 // The message a statement is refused with, or "no error" when it runs.
 std::string errorOf(sql::SqlSession& session, const std::string& statement);
