@@ -2,6 +2,7 @@
 #include "dbconn/connection.h"
 #include "dbconn/db_error.h"
 #include "dbconn/recordset.h"
+#include "command_output.h"
 #include "needs_fixtures.h"
 
 #include <QStringList>
@@ -31,15 +32,10 @@ QString jetString(const QString& path)
 // The user tables as the independent reader lists them.
 QStringList mdbToolsTables(const QString& path)
 {
-    QStringList names;
-    const std::string command = "mdb-tables -1 '" + path.toStdString() + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return names;
-    char line[4096];
-    while (fgets(line, sizeof line, pipe))
-        names << QString::fromUtf8(line).trimmed();
-    pclose(pipe);
+    const std::string printed = jet::testing::commandOutput("mdb-tables -1 '" + path.toStdString() + "'");
+    QStringList names = QString::fromStdString(printed).split('\n');
+    for (QString& name : names)
+        name = name.trimmed();
     names.removeAll(QString());
     return names;
 }

@@ -5,6 +5,8 @@
 #include "dbconn/connection.h"
 #include "dbconn/db_error.h"
 #include "dbconn/recordset.h"
+
+#include "command_output.h"
 #include "needs_fixtures.h"
 
 #include <QStringList>
@@ -17,17 +19,13 @@ using namespace morvik;
 
 namespace {
 
+// The lines mdb-json prints for the table: one record each.
 QStringList mdbJson(const std::filesystem::path& file, const char* table)
 {
-    QStringList lines;
-    const std::string command = "mdb-json '" + file.string() + "' '" + table + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return lines;
-    char line[4096];
-    while (fgets(line, sizeof line, pipe))
-        lines << QString::fromUtf8(line).trimmed();
-    pclose(pipe);
+    const std::string printed = jet::testing::commandOutput("mdb-json '" + file.string() + "' '" + table + "'");
+    QStringList lines = QString::fromStdString(printed).split('\n');
+    for (QString& line : lines)
+        line = line.trimmed();
     lines.removeAll(QString());
     return lines;
 }
@@ -78,17 +76,9 @@ TEST(RecordWriting, ACellIsSavedARecordAddedAndOneDeleted)
     std::filesystem::remove_all(file.parent_path());
 }
 
-int mdbExportCount(const std::filesystem::path& file, const char* table)
+long mdbJsonCount(const std::filesystem::path& file, const char* table)
 {
-    const std::string command = "mdb-export '" + file.string() + "' '" + table + "' | tail -n +2 | wc -l";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return -1;
-    int count = -1;
-    if (fscanf(pipe, "%d", &count) != 1)
-        count = -1;
-    pclose(pipe);
-    return count;
+    return long(mdbJson(file, table).size());
 }
 
 // Every record of the result read through the cursor: a deleted one would throw.
@@ -164,7 +154,7 @@ TEST(RecordWriting, ADeletedRecordLeavesEveryLaterFilterCountAndPage)
     EXPECT_EQ(rs.RecordCount(), 511);
     rs.Close();
     cn.Close();
-    EXPECT_EQ(mdbExportCount(file, "Table1"), 511);
+    EXPECT_EQ(mdbJsonCount(file, "Table1"), 511);
     std::filesystem::remove_all(file.parent_path());
 }
 
