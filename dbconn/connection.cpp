@@ -29,6 +29,11 @@ void Connection::Close()
     provider_.reset();
 }
 
+std::optional<std::vector<DatabaseUser>> Connection::otherUsers() const
+{
+    return provider_ ? provider_->otherUsers() : std::nullopt;
+}
+
 Provider& Connection::provider()
 {
     if (!provider_)

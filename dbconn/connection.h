@@ -1,11 +1,14 @@
 #pragma once
 
 #include "ado_types.h"
+#include "database_user.h"
 #include "object_state.h"
 
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace morvik {
 
@@ -37,6 +40,10 @@ public:
 
     // Runs a statement; returns the count of rows it affected. Throws DbError.
     long Execute(const QString& statement, long options = -1);
+
+    // Who else has the database open, when that made this connection read-only
+    // (Provider::otherUsers); unset when closed.
+    std::optional<std::vector<DatabaseUser>> otherUsers() const;
 
     // The engine of the open connection; throws DbError when closed.
     Provider& provider();

@@ -1,6 +1,8 @@
 #include "jet_provider.h"
 
 #include "ado_types.h"
+#include "ansi_text.h"
+#include "connection_mode.h"
 #include "connection_string.h"
 #include "db_error.h"
 #include "jet_errors.h"
@@ -12,10 +14,11 @@
 #include "jet/column_facts.h"
 #include "jet/catalog.h"
 #include "jet/database.h"
+#include "jet/database_editor.h"
+#include "jet/file_in_use.h"
 #include "jet/sql/sql_session.h"
 
 #include <QRegularExpression>
-#include "jet/database_editor.h"
 
 namespace morvik {
 
@@ -79,19 +82,33 @@ bool isJetProviderName(const QString& provider)
     return provider.trimmed().startsWith(QStringLiteral("Microsoft.Jet.OLEDB"), Qt::CaseInsensitive);
 }
 
-JetProvider::JetProvider(const std::filesystem::path& file)
+JetProvider::JetProvider(const std::filesystem::path& file, JetAccess access)
 {
-    try {
-        editor_ = jet::DatabaseEditor::open(file);
-        db_ = &editor_->database();
-        return;
-    } catch (const jet::Error& error) {
-        // A file we may not write (read-only, in use, missing) may still be read.
-        if (error.kind() != jet::ErrorKind::Io)
-            throw DbError(error.what());
-        readOnlyReason_ = error.what();
+    if (access == JetAccess::read) {
+        readOnlyReason_ = "the connection asks for reading only (Mode=Read)";
+    } else {
+        try {
+            editor_ = jet::DatabaseEditor::open(file);
+            db_ = &editor_->database();
+            return;
+        } catch (const jet::FileInUse& inUse) {
+            readOnlyReason_ = inUse.what();
+            otherUsers_.emplace();
+            for (const jet::LockFileUser& user : inUse.users())
+                otherUsers_->push_back({ansiText(user.computer), ansiText(user.user)});
+        } catch (const jet::Error& error) {
+            // A file we may not write (read-only, missing) may still be read.
+            if (error.kind() != jet::ErrorKind::Io)
+                throw DbError(error.what());
+            readOnlyReason_ = error.what();
+        }
     }
-    reader_ = translateJetErrors([&] { return jet::Database::open(file); });
+    // Reading only must leave the file as it is; a file nobody else uses gets
+    // an interrupted write undone, as a writer would.
+    const bool leaveAsItIs = access == JetAccess::read || otherUsers_;
+    reader_ = translateJetErrors([&] {
+        return leaveAsItIs ? jet::Database::openUnchanged(file) : jet::Database::open(file);
+    });
     db_ = reader_.get();
 }
 
@@ -183,7 +200,8 @@ std::unique_ptr<Provider> openProvider(const ConnectionString& cs)
         const QString file = cs.value(QStringLiteral("Data Source")).value_or(QString());
         if (file.isEmpty())
             throw DbError("the connection string names no Data Source file");
-        return std::make_unique<JetProvider>(std::filesystem::path(file.toStdString()));
+        const JetAccess access = asksForReadingOnly(cs) ? JetAccess::read : JetAccess::readWrite;
+        return std::make_unique<JetProvider>(std::filesystem::path(file.toStdString()), access);
     }
     if (isSqlServerProviderName(provider))
         return std::make_unique<SqlServerProvider>(cs);

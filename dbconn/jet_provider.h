@@ -13,19 +13,24 @@ class Database;
 class DatabaseEditor;
 }
 
+// How a connection asks to use an Access file (the connection string's Mode).
+enum class JetAccess { readWrite, read };
+
 // Access database files, served by the program's own Jet 4 engine.
 class JetProvider : public Provider {
 public:
-    // Opens the file for writing (locking out other writers), or for reading
-    // only when it is read-only or another program writes it; throws DbError
-    // naming the reason when it is no database we read.
-    explicit JetProvider(const std::filesystem::path& file);
+    // Opens the file for writing (locking out other writers and announcing us
+    // in Access's lock file), or for reading only when asked to, when it is
+    // read-only or when another program has it open; throws DbError naming
+    // the reason when it is no database we read.
+    explicit JetProvider(const std::filesystem::path& file, JetAccess access = JetAccess::readWrite);
     ~JetProvider() override;
 
     std::unique_ptr<RowSource> openSource(const QString& source, long& recordsAffected) override;
     std::unique_ptr<RowSource> schemaTables() override;
     std::unique_ptr<RowSource> schemaColumns(const QString& table) override;
     long execute(const QString& statement) override;
+    std::optional<std::vector<DatabaseUser>> otherUsers() const override { return otherUsers_; }
 
     jet::Database& database() { return *db_; }
     // Why the file is open for reading only; empty when it is open for writing.
@@ -36,6 +41,7 @@ private:
     std::unique_ptr<jet::Database> reader_;
     jet::Database* db_ = nullptr;
     std::string readOnlyReason_;
+    std::optional<std::vector<DatabaseUser>> otherUsers_;
 };
 
 // True when the connection string's provider names the Jet OLE DB provider.

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "database_user.h"
 #include "row_source.h"
 
 #include <QString>
 #include <QVariant>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace morvik {
 
@@ -24,6 +27,11 @@ public:
     virtual std::unique_ptr<RowSource> schemaColumns(const QString& table) = 0;
     // Runs a statement that returns no rows; returns the number of rows it changed.
     virtual long execute(const QString& statement) = 0;
+
+    // Set when the database is open for reading only because another program
+    // has it open: whom that program's lock file names (empty when it names
+    // nobody). Unset otherwise.
+    virtual std::optional<std::vector<DatabaseUser>> otherUsers() const { return std::nullopt; }
 };
 
 // Opens the provider the connection string names; throws DbError.

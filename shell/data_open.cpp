@@ -4,6 +4,7 @@
 
 #include "dbconn/connection.h"
 #include "dbconn/database_entry.h"
+#include "dbconn/database_in_use.h"
 #include "dbconn/message_box.h"
 #include "dbconn/recordset.h"
 #include "dbconn/remembered_databases.h"
@@ -32,6 +33,9 @@ void Data::opendat(const QString& connectionString)
                 List1->addItem(rs.field(QStringLiteral("table_name")).text());
         }
         rememberDatabase(rememberedKey(connectionString), entryOfConnectionString(connectionString));
+        // The database opened for reading only: another program has it open.
+        if (const std::optional<QString> notice = inUseNotice(cn))
+            showMessage(this, *notice);
     } catch (const std::exception&) {
         showMessage(this, QStringLiteral("数据打开错误"));
     }

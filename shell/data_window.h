@@ -39,7 +39,8 @@ public:
     FileTools& fileTools();
 
     // Opens the database the connection string names, lists its tables in List1 and
-    // remembers it for the open dialog; shows "数据打开错误" when any step fails.
+    // remembers it for the open dialog; shows "数据打开错误" when any step fails, and
+    // says once that the database only reads when another program has it open.
     void opendat(const QString& connectionString);
 
     // Controls.

@@ -60,6 +60,9 @@ protected:
     // Opens a copy of the base database whose table `build` rebuilt and filled.
     void openBuilt(void (*build)(const QString&))
     {
+        // As a user would, the window lets go of the database before its file is
+        // replaced and rebuilt: the lock file it holds keeps other writers out.
+        window->st.closeConnection();
         const QString path = copyOf(kBuiltBase);
         build(path);
         openFile(path);

@@ -1,3 +1,4 @@
+#include "dbconn/connection_mode.h"
 #include "dbconn/connection_string.h"
 #include "dbconn/db_error.h"
 
@@ -44,4 +45,31 @@ TEST(ConnectionString, MasksPasswordsAndKeepsOtherStringsAsTyped)
     EXPECT_TRUE(masked.contains("Password=****"));
     EXPECT_TRUE(masked.contains("User ID=sa"));
     EXPECT_FALSE(ConnectionString::parse("Provider=X;PWD='a;b'").masked().contains("a;b"));
+}
+
+TEST(ConnectionMode, OnlyAModeThatReadsWithoutWritingAsksForReadingOnly)
+{
+    struct Case {
+        const char* text;
+        bool readOnly;
+    };
+    const Case cases[] = {
+        {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=a.mdb", false},
+        {"Data Source=a.mdb;Mode=Read", true},
+        {"Mode = read ", true},
+        {"Mode=Read|Share Deny None", true},
+        {"Mode=Share Deny Write | Read", true},
+        {"Mode=1", true},
+        {"Mode=17", true},
+        {"Mode=ReadWrite", false},
+        {"Mode=Read|Write", false},
+        {"Mode=Share Deny None", false},
+        {"Mode=Share Exclusive", false},
+        {"Mode=Write", false},
+        {"Mode=16", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(asksForReadingOnly(ConnectionString::parse(c.text)), c.readOnly) << c.text;
+    for (const char* text : {"Mode=Reed", "Mode=Read|Nope", "Mode=", "Mode=Read||Write", "Mode=32", "Mode=-1"})
+        EXPECT_THROW(asksForReadingOnly(ConnectionString::parse(text)), DbError) << text;
 }

@@ -5,10 +5,13 @@
 #include "command_output.h"
 #include "needs_fixtures.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace morvik;
@@ -29,6 +32,28 @@ QString jetString(const QString& path)
     return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path;
 }
 
+// A connection that asks for reading only, whatever the file's permission bits say.
+QString readingString(const QString& path)
+{
+    return jetString(path) + ";Mode=Read";
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString errorOf(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const DbError& e) {
+        return QString::fromStdString(e.what());
+    }
+    return "no error";
+}
+
 // The user tables as the independent reader lists them.
 QStringList mdbToolsTables(const QString& path)
 {
@@ -40,13 +65,15 @@ QStringList mdbToolsTables(const QString& path)
     return names;
 }
 
+// A copy of a fixture that anyone may write, opened for reading only.
 class TableRecordset : public ::testing::Test {
 protected:
     void SetUp() override
     {
         MORVIK_NEEDS_FIXTURES();
-        file = readOnlyCopy("compIndexTestV2000.mdb");
-        cn.Open(jetString(file));
+        file = QString::fromStdString(jet::testing::copyFixture("compIndexTestV2000.mdb").string());
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther);
+        cn.Open(readingString(file));
         rs.setCursorLocation(adUseClient);
         rs.Open("Table1", cn, adOpenKeyset, adLockOptimistic);
         rs.setPageSize(40);
@@ -198,12 +225,33 @@ TEST_F(TableRecordset, ABadFilterFailsWithAMessageAndKeepsTheRecords)
     EXPECT_EQ(rs.RecordCount(), passing);
 }
 
-TEST_F(TableRecordset, WritingFailsCleanlyWhileTheEngineCannotWrite)
+TEST_F(TableRecordset, AConnectionThatAsksForReadingOnlyRefusesEveryWriteAndLeavesTheFileAsItWas)
 {
+    const QByteArray before = bytesOf(file);
     EXPECT_THROW(rs.field(1).setValue(QString("x")), DbError);
     EXPECT_THROW(rs.AddNew(), DbError);
     EXPECT_THROW(rs.Delete(), DbError);
+    for (const char* statement : {"DELETE FROM Table1", "UPDATE Table1 SET RS_AGENTE = 'x'", "DROP TABLE Table1",
+                                  "CREATE TABLE Other (A INT)", "ALTER TABLE Table1 ALTER COLUMN RS_AGENTE SET DEFAULT 'x'"}) {
+        const QString error = errorOf([&] { cn.Execute(statement); });
+        EXPECT_TRUE(error.contains("reading only") && error.contains("Mode=Read")) << error.toStdString();
+    }
     EXPECT_EQ(rs.RecordCount(), 512);
+    EXPECT_FALSE(cn.otherUsers().has_value());  // nobody else made it read-only
+
+    // A reader does not announce itself: no lock file, and a writer may open the file meanwhile.
+    const QString lockFile = QFileInfo(file).path() + "/compIndexTestV2000.ldb";
+    EXPECT_FALSE(QFile::exists(lockFile));
+    Connection writer;
+    writer.Open(jetString(file));
+    EXPECT_TRUE(QFile::exists(lockFile));
+    EXPECT_FALSE(writer.otherUsers().has_value());
+    writer.Close();
+    EXPECT_FALSE(QFile::exists(lockFile));
+
+    rs.Close();
+    cn.Close();
+    EXPECT_EQ(bytesOf(file), before);
 }
 
 TEST_F(TableRecordset, RowsCannotBeReachedOnceTheirConnectionIsClosed)
@@ -215,7 +263,7 @@ TEST_F(TableRecordset, RowsCannotBeReachedOnceTheirConnectionIsClosed)
     EXPECT_THROW(rs.setFilter("CD_AGENTE > 0"), DbError);
     rs.Close();
     // The same file opens again: nothing of the old connection holds it.
-    cn.Open(jetString(file));
+    cn.Open(readingString(file));
     rs.Open("Table1", cn);
     EXPECT_EQ(rs.RecordCount(), 512);
 }

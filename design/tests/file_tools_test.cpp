@@ -161,6 +161,7 @@ TEST_F(BackupAndCompaction, AFailedCompactionLeavesNoCopy)
     ASSERT_FALSE(messages.isEmpty());
     EXPECT_TRUE(messages[0].startsWith("压缩失败"));
     EXPECT_FALSE(QFileInfo::exists(target));
+    window->st.closeConnection();  // the reopened database's lock file goes with it
     EXPECT_EQ(QDir(QFileInfo(file).path()).entryList(QDir::Files), QStringList({"testV2000.mdb"}));
 }
 

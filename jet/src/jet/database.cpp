@@ -20,6 +20,11 @@ Database::Database(std::unique_ptr<PageSource> source)
 std::unique_ptr<Database> Database::open(const std::filesystem::path& path)
 {
     recoverInterruptedWrite(path);
+    return openUnchanged(path);
+}
+
+std::unique_ptr<Database> Database::openUnchanged(const std::filesystem::path& path)
+{
     return std::unique_ptr<Database>(new Database(std::make_unique<FilePageSource>(path, OpenMode::ReadOnly)));
 }
 

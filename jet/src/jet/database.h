@@ -28,6 +28,10 @@ public:
     // Throws Error (kind says why) for files that are not Jet 4 databases,
     // are damaged, password protected or encrypted.
     static std::unique_ptr<Database> open(const std::filesystem::path& path);
+    // The same, but an interrupted write is left as it is, for readers that
+    // must not change the file: another program has it open, or the caller
+    // asked to read only. Its writer, or the next one, undoes it.
+    static std::unique_ptr<Database> openUnchanged(const std::filesystem::path& path);
     // The same over bytes in memory (tests, fuzzing).
     static std::unique_ptr<Database> openBytes(std::vector<uint8_t> bytes);
     // Over any page source (the writer opens its file for writing this way).

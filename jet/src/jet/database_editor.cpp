@@ -4,6 +4,8 @@
 
 #include "jet/default_value.h"
 #include "jet/error.h"
+#include "jet/header.h"
+#include "jet/page_source.h"
 #include "jet/page_transaction.h"
 #include "jet/table_writers.h"
 
@@ -25,10 +27,21 @@ const std::filesystem::path& writablePath(const std::filesystem::path& path)
     return path;
 }
 
+// Only a database gets a lock file beside it: anything else is refused the
+// way the reader refuses it, before a lock file appears beside it.
+const std::filesystem::path& databasePath(const std::filesystem::path& path)
+{
+    FilePageSource file(path, OpenMode::ReadOnly);
+    std::vector<uint8_t> first(size_t(std::min<uint64_t>(file.size(), DatabaseHeader::kPageSize)));
+    file.read(0, first);
+    readHeader(first, file.size());
+    return path;
+}
+
 }  // namespace
 
 DatabaseEditor::DatabaseEditor(const std::filesystem::path& path, WriteHook hook)
-    : path_(path), lock_(writablePath(path)), hook_(std::move(hook))
+    : path_(path), accessLock_(databasePath(writablePath(path))), lock_(path), hook_(std::move(hook))
 {
     rollBackJournal(path_);
     database_ = Database::openSource(std::make_unique<FilePageSource>(path_, OpenMode::ReadWrite));

@@ -1,6 +1,7 @@
 // A database open for writing. Each insert, update and delete is one
 // operation that reaches the file completely or not at all (see journal.h);
-// the file is locked against other writers while the editor lives.
+// the file is locked against other writers while the editor lives, and
+// Access's lock file beside it names us (access_lock_file.h).
 //
 //   auto editor = DatabaseEditor::open("orders.mdb");      // throws "the file is in use"
 //   RowId id = editor->insert("Customers", {{"Name", std::string("Ann")}});
@@ -16,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "jet/access_lock_file.h"
 #include "jet/create_table.h"
 #include "jet/database.h"
 #include "jet/file_lock.h"
@@ -26,8 +28,9 @@ namespace morvik::jet {
 
 class DatabaseEditor {
 public:
-    // Refuses read-only files and files another writer holds; undoes an
-    // interrupted write left by an earlier writer before anything else.
+    // Refuses read-only files, and files another writer or Access holds
+    // (FileInUse); undoes an interrupted write left by an earlier writer
+    // before anything else.
     static std::unique_ptr<DatabaseEditor> open(const std::filesystem::path& path, WriteHook hook = {});
 
     Database& database() { return *database_; }
@@ -67,6 +70,7 @@ private:
     void commit(PageTransaction& pages);
 
     std::filesystem::path path_;
+    AccessLockFile accessLock_;  // made before the writer's lock and removed after it
     FileLock lock_;
     std::unique_ptr<Database> database_;
     WriteHook hook_;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "jet/error.h"
+#include "jet/file_in_use.h"
 
 namespace morvik::jet {
 
@@ -21,7 +22,7 @@ FileLock::FileLock(const std::filesystem::path& path)
         ::close(descriptor_);
         descriptor_ = -1;
         if (reason == EWOULDBLOCK)
-            throw Error(ErrorKind::Io, "the file is in use: another program is writing " + path.string());
+            throw FileInUse(path, {});
         throw Error(ErrorKind::Io, "cannot lock " + path.string() + ": " + std::strerror(reason));
     }
 }

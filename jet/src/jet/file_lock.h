@@ -9,7 +9,7 @@ namespace morvik::jet {
 
 class FileLock {
 public:
-    // Throws Error (Io) "the file is in use" when another writer holds it.
+    // Throws FileInUse when another writer holds it.
     explicit FileLock(const std::filesystem::path& path);
     ~FileLock();
     FileLock(const FileLock&) = delete;
