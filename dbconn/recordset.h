@@ -94,7 +94,7 @@ private:
     void requireWritable() const;
     void rebuildKeyset();
     void materializeKeyset();
-    bool isRemoved(std::int64_t row) const { return removed_.count(row) != 0; }
+    bool isRemoved(std::int64_t row) const { return !removed_.empty() && removed_.count(row) != 0; }
     void commitPendingEdit();
     std::int64_t count() const;  // records passing the filter
 
