@@ -372,7 +372,7 @@ TEST(CompactionIndexBuilder, BuildsTreesOfEverySize)
             built = buildIndex(entries, 77, out);
             file.commit();
         }
-        PageChannel channel(std::make_unique<FilePageSource>(folder / "index.mdb", OpenMode::ReadOnly), 4096);
+        PageChannel channel(std::make_unique<FilePageSource>(folder / "index.mdb", OpenMode::ReadOnly), kJet4Format);
         TreeWalk walk{&channel, {}, {}, {}};
         walk.visit(built.root, 0);
         EXPECT_EQ(walk.entries, entries);

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include "jet/database.h"
 #include "jet/file_format.h"
+#include "needs_fixtures.h"
 
 namespace morvik::jet {
 namespace {
@@ -54,6 +56,15 @@ TEST(FileFormatTest, OnlyJet4IsOpenedAndAceKeepsItsPages)
     EXPECT_EQ(kAce2010Format.pageSize, kJet4Format.pageSize);
     EXPECT_EQ(kAce2010Format.dataPage.rowTableOffset, kJet4Format.dataPage.rowTableOffset);
     EXPECT_EQ(kJet4Format.indexPage.entriesOffset(), 480u);
+}
+
+TEST(FileFormatTest, AnOpenedDatabaseCarriesItsFormatToItsPages)
+{
+    MORVIK_NEEDS_FIXTURES();
+    auto db = Database::openBytes(testing::fixtureBytes("delTestV2000.mdb"));
+    EXPECT_EQ(&db->format(), &kJet4Format);
+    EXPECT_EQ(&db->channel().format(), &kJet4Format);
+    EXPECT_EQ(db->channel().pageSize(), 4096u);
 }
 
 }  // namespace

@@ -8,20 +8,20 @@
 namespace morvik::jet {
 namespace {
 
-constexpr uint32_t kPage = 4096;
+constexpr uint32_t kPage = kJet4Format.pageSize;
 
 PageChannel channelOver(size_t pages, size_t cachePages)
 {
     std::vector<uint8_t> bytes(pages * kPage);
     for (size_t page = 0; page < pages; ++page)
         bytes[page * kPage] = uint8_t(page);
-    return PageChannel(std::make_unique<MemoryPageSource>(std::move(bytes)), kPage, cachePages);
+    return PageChannel(std::make_unique<MemoryPageSource>(std::move(bytes)), kJet4Format, cachePages);
 }
 
 TEST(PageChannelTest, RefusesPagesOutsideTheFile)
 {
     std::vector<uint8_t> bytes(3 * kPage + 100);  // a partial last page does not count
-    PageChannel channel(std::make_unique<MemoryPageSource>(std::move(bytes)), kPage);
+    PageChannel channel(std::make_unique<MemoryPageSource>(std::move(bytes)), kJet4Format);
     EXPECT_EQ(channel.pageCount(), 3u);
     EXPECT_NO_THROW(channel.readPage(2));
     try {

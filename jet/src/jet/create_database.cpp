@@ -20,9 +20,11 @@ namespace morvik::jet {
 
 namespace {
 
-constexpr uint32_t kPageSize = DatabaseHeader::kPageSize;
+// A new database is written in the format the engine writes.
+constexpr const FileFormat& kFormat = kJet4Format;
+constexpr uint32_t kPageSize = kFormat.pageSize;
 constexpr uint8_t kInlineMap = 0;
-constexpr size_t kInlineMapBitmapBytes = 64;  // an inline map covers 512 pages from its start
+constexpr size_t kInlineMapBitmapBytes = kFormat.limits.inlineMapBitmapBytes;  // an inline map covers 512 pages from its start
 constexpr size_t kInlineMapRowSize = 5 + kInlineMapBitmapBytes;
 // The data page of the free-page map names page 1 (itself) as its owner.
 constexpr uint32_t kFreePageMapOwner = 1;
@@ -102,7 +104,7 @@ std::vector<uint8_t> emptyDatabaseImage(double now)
     std::vector<uint8_t> start = encodeHeaderPage(settings);
     Page freeMap = freePageMapPage();
     start.insert(start.end(), freeMap.begin(), freeMap.end());
-    PageChannel channel(std::make_unique<MemoryPageSource>(std::move(start)), kPageSize);
+    PageChannel channel(std::make_unique<MemoryPageSource>(std::move(start)), kFormat);
     PageTransaction pages(channel);
 
     // The definitions take pages 2 to 5 (the catalog's at 2, where readers

@@ -14,8 +14,6 @@ namespace morvik::jet {
 namespace {
 
 // Jet's limits: 10 columns in an index, 32 indexes on a table.
-constexpr size_t kMaxIndexColumns = 10;
-constexpr size_t kMaxIndexes = 32;
 constexpr uint8_t kRuleFlags = RealIndex::kUniqueFlag | RealIndex::kIgnoreNullsFlag | RealIndex::kRequiredFlag;
 
 [[noreturn]] void refuse(const std::string& why)
@@ -32,11 +30,12 @@ std::string folded(std::string_view name)
     return text;
 }
 
-RealIndex realIndexFor(const TableDefinition& table, const std::string& tableName, const NewIndex& index)
+RealIndex realIndexFor(const TableDefinition& table, const std::string& tableName, const NewIndex& index,
+                       const FormatLimits& limits)
 {
     const std::string where = "index " + index.name + " of table " + tableName;
-    if (index.columns.empty() || index.columns.size() > kMaxIndexColumns)
-        refuse(where + " needs 1 to 10 columns");
+    if (index.columns.empty() || index.columns.size() > limits.maxIndexColumns)
+        refuse(where + " needs 1 to " + std::to_string(limits.maxIndexColumns) + " columns");
     RealIndex real;
     for (const NewIndexColumn& key : index.columns) {
         const ColumnDefinition* column = table.findColumn(key.name);
@@ -96,9 +95,11 @@ void createIndex(PageTransaction& pages, Database& database, std::string_view ta
         if (index.primaryKey && other.isPrimaryKey())
             refuse("table " + object.name + " already has a primary key (" + other.name + ")");
     }
-    if (definition.indexes.size() >= kMaxIndexes)
-        refuse("table " + object.name + " already has 32 indexes, as many as Jet allows");
-    const RealIndex wanted = realIndexFor(definition, object.name, index);
+    const FormatLimits& limits = database.format().limits;
+    if (definition.indexes.size() >= limits.maxIndexes)
+        refuse("table " + object.name + " already has " + std::to_string(limits.maxIndexes) +
+               " indexes, as many as Jet allows");
+    const RealIndex wanted = realIndexFor(definition, object.name, index, limits);
 
     StoredDefinition stored(pages, definition);
     IndexDefinition logical;

@@ -16,8 +16,6 @@ namespace morvik::jet {
 
 namespace {
 
-constexpr size_t kMaxColumns = 10;
-constexpr size_t kMaxIndexes = 32;
 
 [[noreturn]] void refuse(const std::string& why)
 {
@@ -210,15 +208,16 @@ void insertByName(StoredDefinition& stored, const TableDefinition& table, const 
 }
 
 void writeForeignKeyIndexes(PageTransaction& pages, const Side& referenced, const Side& referencing,
-                            const NewRelationship& wanted)
+                            const NewRelationship& wanted, const FormatLimits& limits)
 {
     const std::optional<uint32_t> key = realIndexOver(referenced, true);
     if (!key)
         refuse("table " + referenced.object.name + " has no primary key or unique index over " +
                referenced.columnList() + ", which a relationship that enforces integrity refers to");
     for (const Side* side : {&referenced, &referencing})
-        if (side->definition().indexes.size() >= kMaxIndexes)
-            refuse("table " + side->object.name + " already has 32 indexes, as many as Jet allows");
+        if (side->definition().indexes.size() >= limits.maxIndexes)
+            refuse("table " + side->object.name + " already has " + std::to_string(limits.maxIndexes) +
+                   " indexes, as many as Jet allows");
     checkExistingRows(pages, referenced, referenced.definition().realIndexes[*key], referencing, wanted.name);
 
     // The referring columns rest on any index over them (its rules do not
@@ -271,9 +270,11 @@ int32_t relationshipFlags(const NewRelationship& wanted, const Side& referenced,
 std::string createRelationship(PageTransaction& pages, Database& database, const NewRelationship& relationship,
                                double now)
 {
-    if (relationship.referencedColumns.empty() || relationship.referencedColumns.size() > kMaxColumns ||
+    const FormatLimits& limits = database.format().limits;
+    if (relationship.referencedColumns.empty() || relationship.referencedColumns.size() > limits.maxIndexColumns ||
         relationship.referencedColumns.size() != relationship.referencingColumns.size())
-        refuse("a relationship pairs 1 to 10 columns of one table with as many of the other");
+        refuse("a relationship pairs 1 to " + std::to_string(limits.maxIndexColumns) +
+               " columns of one table with as many of the other");
     if (!relationship.enforceIntegrity && (relationship.cascadeUpdates || relationship.cascadeDeletes))
         refuse("only a relationship that enforces integrity can cascade updates or deletes");
     const Side referenced = sideOf(database, relationship.referencedTable, relationship.referencedColumns);
@@ -291,7 +292,7 @@ std::string createRelationship(PageTransaction& pages, Database& database, const
 
     const int32_t flags = relationshipFlags(stored, referenced, referencing);
     if (stored.enforceIntegrity) {
-        writeForeignKeyIndexes(pages, referenced, referencing, stored);
+        writeForeignKeyIndexes(pages, referenced, referencing, stored, limits);
         recordDesignChange(pages, database, referenced.object, now);
         recordDesignChange(pages, database, referencing.object, now);
     }

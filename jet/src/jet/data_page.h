@@ -20,9 +20,11 @@ struct RowSlot {
 
 class DataPage {
 public:
-    static constexpr size_t kOwnerOffset = 4;
-    static constexpr size_t kRowCountOffset = 12;
-    static constexpr size_t kRowTableOffset = 14;
+    // Jet 4's positions (file_format.h), the only layout pages are read in yet.
+    static constexpr size_t kFreeSpaceOffset = kJet4Format.dataPage.freeSpaceOffset;
+    static constexpr size_t kOwnerOffset = kJet4Format.dataPage.ownerOffset;
+    static constexpr size_t kRowCountOffset = kJet4Format.dataPage.rowCountOffset;
+    static constexpr size_t kRowTableOffset = kJet4Format.dataPage.rowTableOffset;
     static constexpr uint16_t kDeletedFlag = 0x8000;
     static constexpr uint16_t kOverflowFlag = 0x4000;
     static constexpr uint16_t kOffsetMask = 0x1fff;

@@ -10,10 +10,10 @@ namespace morvik::jet {
 Database::Database(std::unique_ptr<PageSource> source)
 {
     uint64_t size = source->size();
-    std::vector<uint8_t> first(size_t(std::min<uint64_t>(size, DatabaseHeader::kPageSize)));
+    std::vector<uint8_t> first(size_t(std::min<uint64_t>(size, kLargestPageSize)));
     source->read(0, first);
     header_ = readHeader(first, size);
-    channel_ = std::make_unique<PageChannel>(std::move(source), DatabaseHeader::kPageSize);
+    channel_ = std::make_unique<PageChannel>(std::move(source), *header_.format);
     catalog_ = Catalog::read(*channel_);
 }
 

@@ -38,6 +38,9 @@ public:
     static std::unique_ptr<Database> openSource(std::unique_ptr<PageSource> source);
 
     const DatabaseHeader& header() const { return header_; }
+    // The version the file is written in; readers and writers take page
+    // size, layout positions and limits from it.
+    const FileFormat& format() const { return *header_.format; }
     const Catalog& catalog() const { return catalog_; }
     PageChannel& channel() { return *channel_; }
 

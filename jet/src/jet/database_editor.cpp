@@ -32,7 +32,7 @@ const std::filesystem::path& writablePath(const std::filesystem::path& path)
 const std::filesystem::path& databasePath(const std::filesystem::path& path)
 {
     FilePageSource file(path, OpenMode::ReadOnly);
-    std::vector<uint8_t> first(size_t(std::min<uint64_t>(file.size(), DatabaseHeader::kPageSize)));
+    std::vector<uint8_t> first(size_t(std::min<uint64_t>(file.size(), kLargestPageSize)));
     file.read(0, first);
     readHeader(first, file.size());
     return path;

@@ -7,28 +7,20 @@
 
 #include "jet/byte_reader.h"
 #include "jet/error.h"
+#include "jet/file_format.h"
 #include "jet/rc4.h"
 
 namespace morvik::jet {
 
 namespace {
 
-constexpr std::array<uint8_t, 4> kHeaderMaskKey = {0xc7, 0xda, 0x39, 0x6b};
-constexpr char kJetMagic[] = "Standard Jet DB";
-constexpr char kAceMagic[] = "Standard ACE DB";
-constexpr size_t kMagicOffset = 4;
-constexpr size_t kVersionOffset = 0x14;
-constexpr size_t kEncodingKeyOffset = 0x3e;
-constexpr size_t kCodePageOffset = 0x3c;
-constexpr size_t kPasswordOffset = 0x42;
-constexpr size_t kPasswordLength = 40;
-constexpr size_t kCreationDateOffset = 0x72;
-constexpr size_t kSortOrderOffset = 0x6e;
+constexpr size_t kMagicOffset = kEngineNameOffset;
 
-bool hasMagic(std::span<const uint8_t> page, const char* magic)
+bool hasMagic(std::span<const uint8_t> page, std::string_view magic)
 {
-    size_t length = std::strlen(magic) + 1;  // the terminating zero is part of it
-    return page.size() >= kMagicOffset + length && std::memcmp(page.data() + kMagicOffset, magic, length) == 0;
+    size_t length = magic.size() + 1;  // the terminating zero is part of it
+    return page.size() >= kMagicOffset + length && std::memcmp(page.data() + kMagicOffset, magic.data(), magic.size()) == 0 &&
+           page[kMagicOffset + magic.size()] == 0;
 }
 
 std::string versionName(uint8_t version)
@@ -61,38 +53,43 @@ DatabaseHeader readHeader(std::span<const uint8_t> firstPage, uint64_t fileSize)
 {
     if (fileSize == 0)
         throw Error(ErrorKind::Empty, "the file is empty");
-    if (firstPage.size() < kMagicOffset + sizeof kJetMagic && firstPage[0] == 0 && firstPage.size() > kMagicOffset &&
-        std::memcmp(firstPage.data() + kMagicOffset, kJetMagic, firstPage.size() - kMagicOffset) == 0)
+    constexpr size_t kJetMagicEnd = kMagicOffset + kJetEngineName.size() + 1;
+    if (firstPage.size() < kJetMagicEnd && firstPage[0] == 0 && firstPage.size() > kMagicOffset &&
+        std::memcmp(firstPage.data() + kMagicOffset, kJetEngineName.data(),
+                    std::min(firstPage.size() - kMagicOffset, kJetEngineName.size())) == 0)
         throw Error(ErrorKind::Truncated, "the file ends inside its header page (" + std::to_string(fileSize) +
                                               " bytes)");
-    if (firstPage.size() < kMagicOffset + sizeof kJetMagic || firstPage[0] != 0)
+    if (firstPage.size() < kJetMagicEnd || firstPage[0] != 0)
         throw Error(ErrorKind::NotJetFile, "not an Access database: the file does not start with a Jet header");
-    if (hasMagic(firstPage, kAceMagic))
+    if (hasMagic(firstPage, kAceEngineName))
         throw Error(ErrorKind::UnsupportedVersion,
                     "an Access 2007 or later (.accdb) database; only Access 2000-2003 (Jet 4) files are supported");
-    if (!hasMagic(firstPage, kJetMagic))
+    if (!hasMagic(firstPage, kJetEngineName))
         throw Error(ErrorKind::NotJetFile, "not an Access database: the file does not start with a Jet header");
-    if (firstPage.size() <= kVersionOffset)
+    if (firstPage.size() <= kVersionByteOffset)
         throw Error(ErrorKind::Truncated, "the file ends inside its header page");
-    uint8_t version = firstPage[kVersionOffset];
-    if (version != 1)
+    const FileFormat* format = findFileFormat(firstPage);
+    if (!format || !format->opened)
         throw Error(ErrorKind::UnsupportedVersion,
-                    versionName(version) + "; only Access 2000-2003 (Jet 4) files are supported");
-    if (firstPage.size() < DatabaseHeader::kPageSize)
+                    versionName(firstPage[kVersionByteOffset]) + "; only Access 2000-2003 (Jet 4) files are supported");
+    if (firstPage.size() < format->pageSize)
         throw Error(ErrorKind::Truncated, "the file ends inside its header page (" + std::to_string(fileSize) +
-                                              " bytes, a Jet 4 page is 4096)");
+                                              " bytes, a page of " + std::string(format->name) + " is " +
+                                              std::to_string(format->pageSize) + ")");
 
+    const HeaderLayout& layout = format->header;
     DatabaseHeader header;
-    header.unmasked.assign(firstPage.begin(), firstPage.begin() + DatabaseHeader::kPageSize);
-    rc4Apply(kHeaderMaskKey, std::span(header.unmasked).subspan(kHeaderMaskOffset, kHeaderMaskLength));
+    header.format = format;
+    header.unmasked.assign(firstPage.begin(), firstPage.begin() + format->pageSize);
+    rc4Apply(kHeaderMaskKey, std::span(header.unmasked).subspan(layout.maskedRegionOffset, layout.maskedRegionLength));
 
     ByteReader page(header.unmasked, "header page");
-    header.codePage = page.u16(kCodePageOffset);
-    header.sortOrder = page.u16(kSortOrderOffset);
-    header.sortOrderVersion = page.u16(kSortOrderOffset + 2);
-    header.creationDate = page.f64(kCreationDateOffset);
+    header.codePage = page.u16(layout.codePageOffset);
+    header.sortOrder = page.u16(layout.sortOrderOffset);
+    header.sortOrderVersion = page.u16(layout.sortOrderOffset + 2);
+    header.creationDate = page.f64(layout.creationDateOffset.value());
 
-    if (page.u32(kEncodingKeyOffset) != 0)
+    if (page.u32(layout.encodingKeyOffset) != 0)
         throw Error(ErrorKind::Encrypted, "the database is encrypted; encrypted databases cannot be opened");
 
     // The stored password is masked a second time with the integer part of the
@@ -100,7 +97,7 @@ DatabaseHeader readHeader(std::span<const uint8_t> firstPage, uint64_t fileSize)
     uint32_t dateMask = uint32_t(saturatingInt32(header.creationDate));
     uint8_t maskBytes[4] = {uint8_t(dateMask), uint8_t(dateMask >> 8), uint8_t(dateMask >> 16),
                             uint8_t(dateMask >> 24)};
-    auto password = page.sub(kPasswordOffset, kPasswordLength);
+    auto password = page.sub(layout.passwordOffset, layout.passwordLength);
     for (size_t i = 0; i < password.size(); ++i) {
         if ((password[i] ^ maskBytes[i % 4]) != 0)
             throw Error(ErrorKind::PasswordProtected,

@@ -8,11 +8,12 @@
 #include <span>
 #include <vector>
 
+#include "jet/file_format.h"
+
 namespace morvik::jet {
 
 struct DatabaseHeader {
-    static constexpr uint32_t kPageSize = 4096;
-
+    const FileFormat* format = &kJet4Format;  // the version the file is written in
     uint16_t codePage = 0;
     uint16_t sortOrder = 0;         // a Windows locale id; 0x409 is "General"
     uint16_t sortOrderVersion = 0;
@@ -21,12 +22,10 @@ struct DatabaseHeader {
 };
 
 // Checks the first page of a file (fewer bytes when the file is shorter) and
-// decodes it. Throws Error naming why the file is refused: empty, not a Jet
-// file, Jet 3, ACE, truncated, password protected or encrypted.
+// decodes it, picking the file's FileFormat from its engine name and version
+// byte. Throws Error naming why the file is refused: empty, not a Jet file, a
+// version the engine does not open (Jet 3, ACE), truncated, password
+// protected or encrypted.
 DatabaseHeader readHeader(std::span<const uint8_t> firstPage, uint64_t fileSize);
-
-// Offsets and length of the masked header region (Jet 4).
-inline constexpr size_t kHeaderMaskOffset = 0x18;
-inline constexpr size_t kHeaderMaskLength = 128;
 
 }  // namespace morvik::jet

@@ -38,14 +38,16 @@ std::strong_ordering compareIndexEntries(const IndexEntry& a, const IndexEntry& 
 std::strong_ordering compareIndexKeys(std::span<const uint8_t> a, std::span<const uint8_t> b);
 
 struct IndexPage {
-    static constexpr size_t kFreeSpaceOffset = 2;
-    static constexpr size_t kTableOffset = 4;
-    static constexpr size_t kPreviousOffset = 12;
-    static constexpr size_t kNextOffset = 16;
-    static constexpr size_t kTailOffset = 20;
-    static constexpr size_t kPrefixLengthOffset = 24;
-    static constexpr size_t kEntryMaskOffset = 27;
-    static constexpr size_t kEntryMaskSize = 453;
+    // Jet 4's positions (file_format.h), the only layout pages are read in yet.
+    static constexpr const IndexPageLayout& kLayout = kJet4Format.indexPage;
+    static constexpr size_t kFreeSpaceOffset = kLayout.freeSpaceOffset;
+    static constexpr size_t kTableOffset = kLayout.tableOffset;
+    static constexpr size_t kPreviousOffset = kLayout.previousOffset;
+    static constexpr size_t kNextOffset = kLayout.nextOffset;
+    static constexpr size_t kTailOffset = kLayout.tailOffset;
+    static constexpr size_t kPrefixLengthOffset = kLayout.prefixLengthOffset;
+    static constexpr size_t kEntryMaskOffset = kLayout.entryMaskOffset;
+    static constexpr size_t kEntryMaskSize = kLayout.entryMaskSize;
     static constexpr size_t kEntriesOffset = kEntryMaskOffset + kEntryMaskSize;  // 480
 
     PageNumber number = 0;

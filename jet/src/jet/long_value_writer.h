@@ -9,13 +9,15 @@
 #include <span>
 #include <vector>
 
+#include "jet/file_format.h"
 #include "jet/page_transaction.h"
 
 namespace morvik::jet {
 
-inline constexpr size_t kMaxInlineLongValue = 64;
+// Long values are written as Jet 4 lays them out.
+inline constexpr size_t kMaxInlineLongValue = kJet4Format.limits.maxInlineLongValue;
 // The most a long-value row holds: a page less its header and one row pointer.
-inline constexpr size_t kMaxLongValueRow = 4076;
+inline constexpr size_t kMaxLongValueRow = kJet4Format.limits.maxLongValueRow;
 
 // Returns the field stored in the row: the 12-byte header, with the data
 // itself when it stays inline.

@@ -6,8 +6,8 @@
 
 namespace morvik::jet {
 
-PageChannel::PageChannel(std::unique_ptr<PageSource> source, uint32_t pageSize, size_t cachePages)
-    : source_(std::move(source)), pageSize_(pageSize), cacheLimit_(cachePages == 0 ? 1 : cachePages)
+PageChannel::PageChannel(std::unique_ptr<PageSource> source, const FileFormat& format, size_t cachePages)
+    : source_(std::move(source)), format_(&format), pageSize_(format.pageSize), cacheLimit_(cachePages == 0 ? 1 : cachePages)
 {
 }
 

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "jet/file_format.h"
 #include "jet/page_source.h"
 
 namespace morvik::jet {
@@ -24,8 +25,11 @@ class PageChannel {
 public:
     static constexpr size_t kDefaultCachePages = 512;
 
-    PageChannel(std::unique_ptr<PageSource> source, uint32_t pageSize, size_t cachePages = kDefaultCachePages);
+    // Pages are read as format lays them out; the readers above the channel
+    // take their positions and limits from format().
+    PageChannel(std::unique_ptr<PageSource> source, const FileFormat& format, size_t cachePages = kDefaultCachePages);
 
+    const FileFormat& format() const { return *format_; }
     uint32_t pageSize() const { return pageSize_; }
     // Whole pages in the source; a trailing partial page does not count.
     PageNumber pageCount() const;
@@ -49,6 +53,7 @@ private:
     void remember(PageNumber number, PagePtr page);
 
     std::unique_ptr<PageSource> source_;
+    const FileFormat* format_;
     uint32_t pageSize_;
     size_t cacheLimit_;
     std::list<PageNumber> recency_;  // most recent first

@@ -10,12 +10,6 @@
 
 namespace morvik::jet {
 
-namespace {
-
-constexpr size_t kFreeSpaceOffset = 2;
-
-}  // namespace
-
 PageEditor::PageEditor(uint32_t pageSize, uint32_t owner) : pageSize_(pageSize), header_(kHeaderSize, 0)
 {
     header_[0] = kPageTypeData;
@@ -97,8 +91,8 @@ Page PageEditor::bytes() const
     Page page(pageSize_, 0);
     std::copy(header_.begin(), header_.end(), page.begin());
     size_t free = freeSpace();
-    page[kFreeSpaceOffset] = uint8_t(free & 0xff);
-    page[kFreeSpaceOffset + 1] = uint8_t(free >> 8);
+    page[DataPage::kFreeSpaceOffset] = uint8_t(free & 0xff);
+    page[DataPage::kFreeSpaceOffset + 1] = uint8_t(free >> 8);
     page[DataPage::kRowCountOffset] = uint8_t(rows_.size() & 0xff);
     page[DataPage::kRowCountOffset + 1] = uint8_t(rows_.size() >> 8);
     size_t end = pageSize_;

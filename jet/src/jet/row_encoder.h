@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "jet/file_format.h"
 #include "jet/table_definition.h"
 
 namespace morvik::jet {
@@ -19,8 +20,8 @@ struct FieldContent {
     std::vector<uint8_t> bytes;  // the stored bytes (a long value's 12-byte header and inline data)
 };
 
-// The longest row a data page takes.
-inline constexpr size_t kMaxRowSize = 4060;
+// The longest row a data page takes (rows are written as Jet 4).
+inline constexpr size_t kMaxRowSize = kJet4Format.limits.maxRowSize;
 // Every stored row is at least this long, so it can become a moved-row pointer.
 inline constexpr size_t kMinRowSize = 4;
 

@@ -15,9 +15,8 @@ namespace {
 
 using namespace definition_layout;
 
-// Limits of the format: a table has at most 255 columns and 32 indexes.
-// Larger counts only come from damaged definitions.
-constexpr uint32_t kMaxColumns = 255;
+// A table has at most 32 indexes (FormatLimits); counts past this bound only
+// come from damaged definitions.
 constexpr uint32_t kMaxIndexes = 256;
 
 // Joins the definition pages: the first page whole, then each continuation
@@ -133,7 +132,7 @@ TableDefinition readTableDefinition(PageChannel& channel, PageNumber firstPage)
     table.ownedPages = rowIdFromPointer(bytes.u32(kOwnedPagesOffset));
     table.freeSpacePages = rowIdFromPointer(bytes.u32(kFreeSpacePagesOffset));
     std::string where = " in the table definition at page " + std::to_string(firstPage);
-    if (columnCount > kMaxColumns || realIndexCount > kMaxIndexes || logicalIndexCount > kMaxIndexes)
+    if (columnCount > channel.format().limits.maxColumns || realIndexCount > kMaxIndexes || logicalIndexCount > kMaxIndexes)
         throw Error(ErrorKind::Corrupt, "impossible column or index count" + where);
 
     std::vector<uint32_t> realIndexRows;

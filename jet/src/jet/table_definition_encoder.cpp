@@ -4,6 +4,7 @@
 #include <string>
 
 #include "jet/error.h"
+#include "jet/file_format.h"
 #include "jet/page_types.h"
 #include "jet/table_definition_layout.h"
 #include "jet/text_encoder.h"
@@ -14,7 +15,7 @@ namespace {
 
 // The layout readTableDefinition reads (table_definition_layout.h).
 using namespace definition_layout;
-constexpr size_t kMaxNameLength = 64;
+constexpr size_t kMaxNameLength = kJet4Format.limits.maxNameLength;  // definitions are written as Jet 4
 
 class Writer {
 public:

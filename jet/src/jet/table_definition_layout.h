@@ -1,4 +1,4 @@
-// Where the fields of a Jet 4 table definition lie, for the code that reads
+// Where the fields of a Jet 4 table definition lie, by name, for the code that reads
 // a definition and the code that changes one in place (row counters, index
 // counters, page pointers when a table is copied). Offsets count in the
 // definition as its pages join up: the first page whole, each continuation
@@ -20,40 +20,45 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "jet/file_format.h"
+
 namespace morvik::jet::definition_layout {
 
-constexpr size_t kNextPageOffset = 4;
-constexpr size_t kDefinitionLengthOffset = 8;
-constexpr size_t kContinuationHeader = 8;
-constexpr size_t kRowCountOffset = 16;
-constexpr size_t kAutoNumberOffset = 20;
-constexpr size_t kTableTypeOffset = 40;
-constexpr size_t kMaxColumnsOffset = 41;
-constexpr size_t kVariableColumnsOffset = 43;
-constexpr size_t kColumnCountOffset = 45;
-constexpr size_t kLogicalIndexCountOffset = 47;
-constexpr size_t kRealIndexCountOffset = 51;
-constexpr size_t kOwnedPagesOffset = 55;
-constexpr size_t kFreeSpacePagesOffset = 59;
+// Jet 4's positions (file_format.h), the only layout definitions are read
+// and written in yet.
+inline constexpr const DefinitionLayout& kLayout = kJet4Format.definition;
+constexpr size_t kNextPageOffset = kLayout.nextPageOffset;
+constexpr size_t kDefinitionLengthOffset = kLayout.definitionLengthOffset;
+constexpr size_t kContinuationHeader = kLayout.continuationHeader;
+constexpr size_t kRowCountOffset = kLayout.rowCountOffset;
+constexpr size_t kAutoNumberOffset = *kLayout.autoNumberOffset;
+constexpr size_t kTableTypeOffset = kLayout.tableTypeOffset;
+constexpr size_t kMaxColumnsOffset = kLayout.maxColumnsOffset;
+constexpr size_t kVariableColumnsOffset = kLayout.variableColumnsOffset;
+constexpr size_t kColumnCountOffset = kLayout.columnCountOffset;
+constexpr size_t kLogicalIndexCountOffset = kLayout.logicalIndexCountOffset;
+constexpr size_t kRealIndexCountOffset = kLayout.realIndexCountOffset;
+constexpr size_t kOwnedPagesOffset = kLayout.ownedPagesOffset;
+constexpr size_t kFreeSpacePagesOffset = kLayout.freeSpacePagesOffset;
 
 // Access writes these before every column and logical index, and before
 // every real index's 52 bytes.
 constexpr uint32_t kTableNumberMagic = 0x0659;
 constexpr uint32_t kRealIndexMagic = 0x0783;
 
-constexpr size_t kRealIndexBlockOffset = 63;  // the end of the fixed part
-constexpr size_t kRealIndexEntrySize = 12;
+constexpr size_t kRealIndexBlockOffset = kLayout.realIndexBlockOffset;  // the end of the fixed part
+constexpr size_t kRealIndexEntrySize = kLayout.realIndexEntrySize;
 constexpr size_t kUniqueKeyCountOffset = 4;  // in a real index's 12 bytes
 
-constexpr size_t kColumnEntrySize = 25;
+constexpr size_t kColumnEntrySize = kLayout.columnEntrySize;
 
-constexpr size_t kRealIndexColumnsEntrySize = 52;
-constexpr size_t kIndexColumnSlots = 10;
+constexpr size_t kRealIndexColumnsEntrySize = kLayout.realIndexColumnsEntrySize;
+constexpr size_t kIndexColumnSlots = kJet4Format.limits.maxIndexColumns;
 constexpr uint16_t kNoColumn = 0xffff;
 constexpr size_t kRealIndexPageMapOffset = 34;  // in a real index's 52 bytes
 constexpr size_t kRealIndexRootOffset = 38;
 
-constexpr size_t kLogicalIndexEntrySize = 28;
+constexpr size_t kLogicalIndexEntrySize = kLayout.logicalIndexEntrySize;
 constexpr size_t kLogicalNumberOffset = 4;  // in a logical index's 28 bytes
 constexpr size_t kLogicalRealIndexOffset = 8;
 constexpr size_t kOtherIndexOffset = 13;

@@ -11,8 +11,6 @@ namespace {
 
 // The first page holds the header and the second the database's free-page map.
 constexpr PageNumber kFirstDefinitionPage = 2;
-// Rows of a data page: its header, then a two-byte offset per row.
-constexpr size_t kMapRowsPerPage = (4096 - 14) / (kPageMapRowSize + 2);
 
 }  // namespace
 
@@ -54,9 +52,12 @@ CompactionPlan planCompaction(Database& source)
     }
 
     // The page-map rows follow the definitions, filled page by page.
-    size_t rowOnPage = kMapRowsPerPage;
+    // Rows of a data page: its header, then a two-byte offset per row.
+    const FileFormat& format = source.format();
+    const size_t mapRowsPerPage = (format.pageSize - format.dataPage.rowTableOffset) / (kPageMapRowSize + 2);
+    size_t rowOnPage = mapRowsPerPage;
     auto nextMapRow = [&] {
-        if (rowOnPage == kMapRowsPerPage) {
+        if (rowOnPage == mapRowsPerPage) {
             plan.mapPages.push_back(next++);
             plan.mapRowsOnPage.push_back(0);
             rowOnPage = 0;

@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "jet/compaction/output_pages.h"
+#include "jet/file_format.h"
 
 namespace morvik::jet {
 
-inline constexpr size_t kPageMapRowSize = 69;
+// An inline map row: its kind, the first page of its window, then the bits.
+inline constexpr size_t kPageMapRowSize = 5 + kJet4Format.limits.inlineMapBitmapBytes;
 
 // The row for a map listing `pages` (ascending); bitmap pages, when needed,
 // are taken from `out` and written there. Throws Unsupported for pages past

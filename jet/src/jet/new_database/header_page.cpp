@@ -12,19 +12,12 @@ namespace morvik::jet {
 
 namespace {
 
-// The layout readHeader reads (header.cpp); the masked region holds the
-// fields from 0x18 up to 0x98.
-constexpr std::array<uint8_t, 4> kHeaderMaskKey = {0xc7, 0xda, 0x39, 0x6b};
-constexpr char kJetMagic[] = "Standard Jet DB";
-constexpr size_t kMagicOffset = 4;
-constexpr size_t kVersionOffset = 0x14;
-constexpr uint8_t kJet4Version = 1;
-constexpr size_t kCodePageOffset = 0x3c;
-constexpr size_t kPasswordOffset = 0x42;
-constexpr size_t kPasswordLength = 40;
+// New databases are Jet 4, laid out as readHeader reads them (header.cpp).
+constexpr const FileFormat& kFormat = kJet4Format;
+constexpr const HeaderLayout& kLayout = kFormat.header;
+// A field in the masked region whose meaning is not known (see
+// NewHeaderSettings::unknownField).
 constexpr size_t kUnknownFieldOffset = 0x6a;
-constexpr size_t kSortOrderOffset = 0x6e;
-constexpr size_t kCreationDateOffset = 0x72;
 
 // Bytes every Jet 4 file we have seen carries unchanged: the start of the
 // masked region, the engine's version after it, and a table of 256 16-bit
@@ -52,26 +45,27 @@ void putU32(Page& page, size_t at, uint32_t value)
 
 Page encodeHeaderPage(const NewHeaderSettings& settings)
 {
-    Page page(DatabaseHeader::kPageSize, 0);
+    Page page(kFormat.pageSize, 0);
     page[0] = kPageTypeHeader;
     page[1] = 0x01;
-    std::memcpy(page.data() + kMagicOffset, kJetMagic, sizeof kJetMagic);
-    page[kVersionOffset] = kJet4Version;
+    std::memcpy(page.data() + kEngineNameOffset, kFormat.engineName.data(), kFormat.engineName.size());  // zero-terminated by the page
+    page[kVersionByteOffset] = kFormat.versionByte;
 
-    std::memcpy(page.data() + kHeaderMaskOffset, kMaskedRegionStart, sizeof kMaskedRegionStart);
-    putU16(page, kCodePageOffset, settings.codePage);
+    std::memcpy(page.data() + kLayout.maskedRegionOffset, kMaskedRegionStart, sizeof kMaskedRegionStart);
+    putU16(page, kLayout.codePageOffset, settings.codePage);
     // The database key (0x3e) stays zero: the file is not encrypted. An
     // unset password is stored as zero bytes masked with the integer part of
     // the creation date.
     const uint32_t dateMask = uint32_t(int32_t(settings.creationDate));
-    for (size_t i = 0; i < kPasswordLength; ++i)
-        page[kPasswordOffset + i] = uint8_t(dateMask >> (8 * (i % 4)));
+    for (size_t i = 0; i < kLayout.passwordLength; ++i)
+        page[kLayout.passwordOffset + i] = uint8_t(dateMask >> (8 * (i % 4)));
     putU32(page, kUnknownFieldOffset, settings.unknownField);
-    putU16(page, kSortOrderOffset, settings.sortOrder);  // its version (0x70) stays 0, the Jet 4 form
+    putU16(page, kLayout.sortOrderOffset, settings.sortOrder);  // its version (0x70) stays 0, the Jet 4 form
     const uint64_t dateBits = std::bit_cast<uint64_t>(settings.creationDate);
-    putU32(page, kCreationDateOffset, uint32_t(dateBits));
-    putU32(page, kCreationDateOffset + 4, uint32_t(dateBits >> 32));
-    rc4Apply(kHeaderMaskKey, std::span(page).subspan(kHeaderMaskOffset, kHeaderMaskLength));
+    const size_t dateOffset = kLayout.creationDateOffset.value();
+    putU32(page, dateOffset, uint32_t(dateBits));
+    putU32(page, dateOffset + 4, uint32_t(dateBits >> 32));
+    rc4Apply(kHeaderMaskKey, std::span(page).subspan(kLayout.maskedRegionOffset, kLayout.maskedRegionLength));
 
     std::memcpy(page.data() + kEngineVersionOffset, kEngineVersion, sizeof kEngineVersion);
     for (size_t at = kEntryTableOffset; at < page.size(); at += 2)
