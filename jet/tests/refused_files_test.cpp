@@ -112,6 +112,8 @@ const RefusedCase kRefusedCases[] = {
     {"TruncatedMidPage", "delTestV2000.mdb", [](Bytes& b) { b.resize(b.size() - kPage / 2); },
      ErrorKind::Truncated, "page"},
     {"Jet3Header", "delTestV2000.mdb", [](Bytes& b) { b[0x14] = 0; }, ErrorKind::UnsupportedVersion, "Jet 3"},
+    {"UnknownVersionByte", "delTestV2000.mdb", [](Bytes& b) { b[0x14] = 7; }, ErrorKind::UnsupportedVersion,
+     "unknown engine version 7"},
     {"AccdbHeader", "delTestV2000.mdb",
      [](Bytes& b) {
          std::memcpy(b.data() + 4, "Standard ACE DB", 16);

@@ -134,6 +134,11 @@ struct FileFormat {
     FormatFeatures features;
 };
 
+// General as Access 2000-2003 write it (Access 2010 calls it "General -
+// Legacy"), and the General of Access 2010 on, whose keys differ.
+inline constexpr SortOrder kGeneralLegacySortOrder{0x409, 0};
+inline constexpr SortOrder kGeneralSortOrder2010{0x409, 1};
+
 inline constexpr FileFormat kJet4Format{
     .name = "Access 2000-2003 (Jet 4)",
     .engineName = kJetEngineName,
@@ -155,7 +160,7 @@ inline constexpr FileFormat kJet4Format{
     .limits = {.maxColumns = 255, .maxIndexes = 32, .maxIndexColumns = 10, .maxNameLength = 64, .maxRowSize = 4060,
                .maxInlineLongValue = 64, .maxLongValueRow = 4076, .inlineMapBitmapBytes = 64},
     .text = TextStorage::Ucs2MaybeCompressed,
-    .defaultSortOrder = {.locale = 0x409, .version = 0},
+    .defaultSortOrder = kGeneralLegacySortOrder,
     .features = {.complexColumns = false, .calculatedColumns = false, .largeNumbers = false,
                  .propertyMapMagic = "MR2"},
 };
@@ -176,9 +181,6 @@ constexpr FileFormat aceFormat(std::string_view name, uint8_t versionByte, SortO
     format.features.largeNumbers = largeNumbers;
     return format;
 }
-
-inline constexpr SortOrder kGeneralLegacySortOrder{0x409, 0};
-inline constexpr SortOrder kGeneralSortOrder2010{0x409, 1};
 
 inline constexpr FileFormat kAce2007Format = aceFormat("Access 2007 (ACE)", 2, kGeneralLegacySortOrder, false, false);
 inline constexpr FileFormat kAce2010Format = aceFormat("Access 2010 (ACE)", 3, kGeneralSortOrder2010, true, false);

@@ -23,16 +23,11 @@ bool hasMagic(std::span<const uint8_t> page, std::string_view magic)
            page[kMagicOffset + magic.size()] == 0;
 }
 
-std::string versionName(uint8_t version)
+std::string versionName(const FileFormat* format, uint8_t version)
 {
-    switch (version) {
-    case 0: return "an Access 97 (Jet 3) database";
-    case 2: return "an Access 2007 (ACE) database";
-    case 3: return "an Access 2010 (ACE) database";
-    case 4: return "an Access 2013 (ACE) database";
-    case 5: return "an Access 2016 (ACE) database";
-    default: return "a database of unknown engine version " + std::to_string(version);
-    }
+    if (format)
+        return "an " + std::string(format->name) + " database";
+    return "a database of unknown engine version " + std::to_string(version);
 }
 
 // Like a cast to a 32-bit integer, but defined for every double.
@@ -71,7 +66,7 @@ DatabaseHeader readHeader(std::span<const uint8_t> firstPage, uint64_t fileSize)
     const FileFormat* format = findFileFormat(firstPage);
     if (!format || !format->opened)
         throw Error(ErrorKind::UnsupportedVersion,
-                    versionName(firstPage[kVersionByteOffset]) + "; only Access 2000-2003 (Jet 4) files are supported");
+                    versionName(format, firstPage[kVersionByteOffset]) + "; only Access 2000-2003 (Jet 4) files are supported");
     if (firstPage.size() < format->pageSize)
         throw Error(ErrorKind::Truncated, "the file ends inside its header page (" + std::to_string(fileSize) +
                                               " bytes, a page of " + std::string(format->name) + " is " +

@@ -132,7 +132,7 @@ std::string columnUnsupportedReason(const ColumnDefinition& column)
 
 bool canEncodeTextSortOrder(uint16_t sortOrder, uint8_t sortOrderVersion)
 {
-    return sortOrder == kGeneralSortOrder && sortOrderVersion == 0;
+    return sortOrder == kGeneralLegacySortOrder.locale && sortOrderVersion == kGeneralLegacySortOrder.version;
 }
 
 bool canEncodeTextSortOrder(const DatabaseHeader& header)

@@ -35,15 +35,15 @@
 #include <string>
 #include <vector>
 
+#include "jet/file_format.h"
 #include "jet/header.h"
 #include "jet/table_definition.h"
 #include "jet/value.h"
 
 namespace morvik::jet {
 
-// The locale id of the "General" sort order. Access 2000-2003 write it with
-// version 0 (the form Access 2010 calls "General - Legacy").
-inline constexpr uint16_t kGeneralSortOrder = 0x409;
+// The locale id of the "General" sort order (file_format.h).
+inline constexpr uint16_t kGeneralSortOrder = kGeneralLegacySortOrder.locale;
 
 // Whether text keys in this sort order (a column's sortOrder and
 // sortOrderVersion) can be built: General in its legacy form only. Keys of

@@ -4,13 +4,14 @@
 
 #include <cstdint>
 
+#include "jet/file_format.h"
 #include "jet/page_channel.h"
 
 namespace morvik::jet {
 
 struct NewHeaderSettings {
     uint16_t codePage = 1252;
-    uint16_t sortOrder = 0x409;  // General
+    uint16_t sortOrder = kJet4Format.defaultSortOrder.locale;
     double creationDate = 0;     // a Jet date; it also masks the password area
     // A 32-bit field after the password area whose meaning is not known; Jet
     // writes a different small number in every file.
