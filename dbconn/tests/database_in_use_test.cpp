@@ -11,8 +11,8 @@
 #include "jet/lock_file_records.h"
 #include "opendlg/tests/qt_printers.h"
 
-#include "command_output.h"
 #include "needs_fixtures.h"
+#include "record_access_support.h"
 
 #include <QStringList>
 #include <fcntl.h>
@@ -28,6 +28,8 @@
 #include <unistd.h>
 
 using namespace morvik;
+using morvik::testing::errorOf;
+using morvik::testing::printedLines;
 namespace fs = std::filesystem;
 
 namespace morvik {
@@ -110,23 +112,9 @@ std::string loginName()
 // The lines mdb-json prints for the table: one record each.
 QStringList mdbJson(const fs::path& file)
 {
-    const std::string printed = jet::testing::commandOutput("mdb-json '" + file.string() + "' Table");
-    QStringList lines = QString::fromStdString(printed).split('\n');
-    for (QString& line : lines)
-        line = line.trimmed();
-    lines.removeAll(QString());
-    return lines;
+    return printedLines("mdb-json '" + file.string() + "' Table");
 }
 
-QString errorOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const DbError& e) {
-        return QString::fromStdString(e.what());
-    }
-    return "no error";
-}
 
 // How another program holds a file.
 enum class Hold {

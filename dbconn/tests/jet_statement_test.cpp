@@ -9,6 +9,7 @@
 #include "jet/database.h"
 #include "jet/structure_check.h"
 #include "needs_fixtures.h"
+#include "record_access_support.h"
 
 #include <QStringList>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <iterator>
 
 using namespace morvik;
+using morvik::testing::errorOf;
 
 namespace {
 
@@ -52,15 +54,6 @@ QStringList select(Connection& cn, const QString& statement)
     return records(rs);
 }
 
-QString errorOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const DbError& e) {
-        return QString::fromStdString(e.what());
-    }
-    return "no error";
-}
 
 TEST(JetStatement, SelectWithAJoinAndAnAggregateIsAResultSetOfTypedFields)
 {

@@ -2,8 +2,8 @@
 #include "dbconn/connection.h"
 #include "dbconn/db_error.h"
 #include "dbconn/recordset.h"
-#include "command_output.h"
 #include "needs_fixtures.h"
+#include "record_access_support.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 using namespace morvik;
+using morvik::testing::errorOf;
+using morvik::testing::printedLines;
 
 namespace {
 
@@ -44,25 +46,11 @@ QByteArray bytesOf(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QString errorOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const DbError& e) {
-        return QString::fromStdString(e.what());
-    }
-    return "no error";
-}
 
 // The user tables as the independent reader lists them.
 QStringList mdbToolsTables(const QString& path)
 {
-    const std::string printed = jet::testing::commandOutput("mdb-tables -1 '" + path.toStdString() + "'");
-    QStringList names = QString::fromStdString(printed).split('\n');
-    for (QString& name : names)
-        name = name.trimmed();
-    names.removeAll(QString());
-    return names;
+    return printedLines("mdb-tables -1 '" + path.toStdString() + "'");
 }
 
 // A copy of a fixture that anyone may write, opened for reading only.

@@ -6,8 +6,8 @@
 #include "dbconn/db_error.h"
 #include "dbconn/recordset.h"
 
-#include "command_output.h"
 #include "needs_fixtures.h"
+#include "record_access_support.h"
 
 #include <QStringList>
 #include <cstdio>
@@ -16,18 +16,14 @@
 #include <vector>
 
 using namespace morvik;
+using morvik::testing::printedLines;
 
 namespace {
 
 // The lines mdb-json prints for the table: one record each.
 QStringList mdbJson(const std::filesystem::path& file, const char* table)
 {
-    const std::string printed = jet::testing::commandOutput("mdb-json '" + file.string() + "' '" + table + "'");
-    QStringList lines = QString::fromStdString(printed).split('\n');
-    for (QString& line : lines)
-        line = line.trimmed();
-    lines.removeAll(QString());
-    return lines;
+    return printedLines("mdb-json '" + file.string() + "' '" + table + "'");
 }
 
 QString jetString(const std::filesystem::path& path)
