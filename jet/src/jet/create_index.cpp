@@ -5,6 +5,7 @@
 #include "jet/error.h"
 #include "jet/index_changes.h"
 #include "jet/index_key.h"
+#include "jet/name_folding.h"
 #include "jet/real_index_builder.h"
 #include "jet/schema_changes.h"
 #include "jet/stored_definition.h"
@@ -13,21 +14,11 @@ namespace morvik::jet {
 
 namespace {
 
-// Jet's limits: 10 columns in an index, 32 indexes on a table.
 constexpr uint8_t kRuleFlags = RealIndex::kUniqueFlag | RealIndex::kIgnoreNullsFlag | RealIndex::kRequiredFlag;
 
 [[noreturn]] void refuse(const std::string& why)
 {
     throw Error(ErrorKind::Unsupported, why);
-}
-
-std::string folded(std::string_view name)
-{
-    std::string text(name);
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return text;
 }
 
 RealIndex realIndexFor(const TableDefinition& table, const std::string& tableName, const NewIndex& index,
@@ -114,7 +105,7 @@ void createIndex(PageTransaction& pages, Database& database, std::string_view ta
     }
     // Access keeps the logical indexes in the order of their names.
     size_t position = 0;
-    while (position < definition.indexes.size() && folded(definition.indexes[position].name) < folded(index.name))
+    while (position < definition.indexes.size() && foldedName(definition.indexes[position].name) < foldedName(index.name))
         ++position;
     stored.insertLogicalIndex(position, logical);
     stored.write(pages);

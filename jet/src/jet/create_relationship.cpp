@@ -7,6 +7,7 @@
 #include "jet/error.h"
 #include "jet/index_key.h"
 #include "jet/index_tree.h"
+#include "jet/name_folding.h"
 #include "jet/real_index_builder.h"
 #include "jet/relationship_catalog.h"
 #include "jet/schema_changes.h"
@@ -16,19 +17,9 @@ namespace morvik::jet {
 
 namespace {
 
-
 [[noreturn]] void refuse(const std::string& why)
 {
     throw Error(ErrorKind::Unsupported, why);
-}
-
-std::string folded(std::string_view name)
-{
-    std::string text(name);
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return text;
 }
 
 // One table of the relationship and its related columns, in pair order.
@@ -202,7 +193,7 @@ IndexDefinition foreignKeyIndex(std::string name, uint32_t number, uint32_t real
 void insertByName(StoredDefinition& stored, const TableDefinition& table, const IndexDefinition& index)
 {
     size_t position = 0;
-    while (position < table.indexes.size() && folded(table.indexes[position].name) < folded(index.name))
+    while (position < table.indexes.size() && foldedName(table.indexes[position].name) < foldedName(index.name))
         ++position;
     stored.insertLogicalIndex(position, index);
 }
