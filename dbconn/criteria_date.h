@@ -1,6 +1,6 @@
 #pragma once
 
-#include "jet/value.h"
+#include "jet/rows/value.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 
 #include "dbconn/criteria_date.h"
 #include "dbconn/criteria_number.h"
-#include "jet/value.h"
+#include "jet/rows/value.h"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 #include <QString>
 #include <optional>
 
-#include "jet/value.h"
+#include "jet/rows/value.h"
 
 namespace morvik {
 

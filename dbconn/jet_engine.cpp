@@ -2,7 +2,7 @@
 
 #include "connection_string.h"
 #include "db_error.h"
-#include "jet/compaction.h"
+#include "jet/compaction/compaction.h"
 #include "jet_errors.h"
 #include "jet_provider.h"
 

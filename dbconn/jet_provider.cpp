@@ -11,11 +11,11 @@
 #include "schema_rowsets.h"
 #include "sqlserver_provider.h"
 
-#include "jet/column_facts.h"
-#include "jet/catalog.h"
+#include "jet/rows/column_facts.h"
+#include "jet/catalog/catalog.h"
 #include "jet/database.h"
-#include "jet/database_editor.h"
-#include "jet/file_in_use.h"
+#include "jet/writing/database_editor.h"
+#include "jet/storage/file_in_use.h"
 #include "jet/sql/sql_session.h"
 
 #include <QRegularExpression>

@@ -3,10 +3,10 @@
 #include "db_error.h"
 #include "jet_errors.h"
 
-#include "jet/column_facts.h"
+#include "jet/rows/column_facts.h"
 #include "jet/database.h"
-#include "jet/database_editor.h"
-#include "jet/index_key.h"
+#include "jet/writing/database_editor.h"
+#include "jet/indexes/index_key.h"
 
 #include <algorithm>
 #include <cctype>

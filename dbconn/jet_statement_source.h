@@ -2,9 +2,9 @@
 
 #include "row_source.h"
 
-#include "jet/row_id.h"
+#include "jet/rows/row_id.h"
 #include "jet/sql/sql_session.h"
-#include "jet/table_writer.h"
+#include "jet/writing/table_writer.h"
 
 #include <optional>
 #include <string>

@@ -2,10 +2,10 @@
 
 #include "row_source.h"
 
-#include "jet/row.h"
-#include "jet/row_id.h"
+#include "jet/rows/row.h"
+#include "jet/rows/row_id.h"
 #include "jet/table.h"
-#include "jet/table_writer.h"
+#include "jet/writing/table_writer.h"
 
 #include <optional>
 #include <string>

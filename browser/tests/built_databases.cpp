@@ -1,7 +1,7 @@
 #include "built_databases.h"
 
 #include "built_tables.h"
-#include "jet/database_editor.h"
+#include "jet/writing/database_editor.h"
 
 namespace morvik::testing {
 

@@ -8,7 +8,7 @@
 #include "dbconn/database_in_use.h"
 #include "dbconn/db_error.h"
 #include "dbconn/recordset.h"
-#include "jet/lock_file_records.h"
+#include "jet/storage/lock_file_records.h"
 #include "opendlg/tests/qt_printers.h"
 
 #include "needs_fixtures.h"

@@ -22,13 +22,13 @@
 #include <vector>
 
 #include "built_tables.h"
-#include "jet/database_editor.h"
+#include "jet/writing/database_editor.h"
 #include "jet/error.h"
-#include "jet/page_allocator.h"
-#include "jet/page_editor.h"
-#include "jet/row_encoder.h"
-#include "jet/table_writer.h"
-#include "jet/value_encoder.h"
+#include "jet/storage/page_allocator.h"
+#include "jet/writing/page_editor.h"
+#include "jet/rows/row_encoder.h"
+#include "jet/writing/table_writer.h"
+#include "jet/rows/value_encoder.h"
 
 extern char** environ;
 

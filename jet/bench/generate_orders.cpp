@@ -13,8 +13,8 @@
 #include <string>
 #include <sys/resource.h>
 
-#include "jet/create_database.h"
-#include "jet/database_editor.h"
+#include "jet/schema/create_database.h"
+#include "jet/writing/database_editor.h"
 #include "jet/error.h"
 #include "orders_table.h"
 

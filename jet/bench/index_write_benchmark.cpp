@@ -22,10 +22,10 @@
 #include "built_tables.h"
 #include "indexed_tables.h"
 #include "jet/database.h"
-#include "jet/database_editor.h"
+#include "jet/writing/database_editor.h"
 #include "jet/error.h"
 #include "jet/structure_check.h"
-#include "jet/table_writer.h"
+#include "jet/writing/table_writer.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <sys/resource.h>
 
-#include "jet/database_editor.h"
+#include "jet/writing/database_editor.h"
 #include "jet/error.h"
 #include "orders_table.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "jet/create_table.h"
-#include "jet/table_writer.h"
+#include "jet/schema/create_table.h"
+#include "jet/writing/table_writer.h"
 
 namespace morvik::bench {
 

@@ -1,9 +1,9 @@
 #include "built_tables.h"
 
-#include "jet/create_table.h"
-#include "jet/database_editor.h"
-#include "jet/default_value.h"
-#include "jet/schema_changes.h"
+#include "jet/schema/create_table.h"
+#include "jet/writing/database_editor.h"
+#include "jet/rows/default_value.h"
+#include "jet/schema/schema_changes.h"
 
 namespace morvik::jet::testing {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fixtures.h"
-#include "jet/column_type.h"
+#include "jet/rows/column_type.h"
 
 namespace morvik::jet::testing {
 

@@ -1,7 +1,7 @@
 // The column facts the record access layer reports, for the fixtures' columns.
 #include <gtest/gtest.h>
 
-#include "jet/column_facts.h"
+#include "jet/rows/column_facts.h"
 #include "jet/database.h"
 #include "needs_fixtures.h"
 

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "jet/database.h"
-#include "jet/database_editor.h"
+#include "jet/writing/database_editor.h"
 #include "jet/error.h"
 #include "needs_fixtures.h"
 #include "write_support.h"

@@ -11,10 +11,10 @@
 #include <unistd.h>
 
 #include "command_output.h"
-#include "jet/create_database.h"
+#include "jet/schema/create_database.h"
 #include "jet/database.h"
-#include "jet/database_editor.h"
-#include "jet/default_value.h"
+#include "jet/writing/database_editor.h"
+#include "jet/rows/default_value.h"
 #include "jet/error.h"
 #include "needs_fixtures.h"
 #include "write_support.h"

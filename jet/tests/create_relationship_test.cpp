@@ -11,12 +11,12 @@
 #include <map>
 
 #include "command_output.h"
-#include "jet/create_database.h"
-#include "jet/create_relationship.h"
-#include "jet/database_editor.h"
-#include "jet/default_value.h"
+#include "jet/schema/create_database.h"
+#include "jet/schema/create_relationship.h"
+#include "jet/writing/database_editor.h"
+#include "jet/rows/default_value.h"
 #include "jet/error.h"
-#include "jet/stored_definition.h"
+#include "jet/catalog/stored_definition.h"
 #include "mdbtools_agreement.h"
 #include "needs_fixtures.h"
 #include "write_support.h"

@@ -8,11 +8,11 @@
 #include <functional>
 
 #include "command_output.h"
-#include "jet/create_relationship.h"
-#include "jet/database_editor.h"
-#include "jet/default_value.h"
+#include "jet/schema/create_relationship.h"
+#include "jet/writing/database_editor.h"
+#include "jet/rows/default_value.h"
 #include "jet/error.h"
-#include "jet/property_encoder.h"
+#include "jet/catalog/property_encoder.h"
 #include "mdbtools_agreement.h"
 #include "needs_fixtures.h"
 #include "write_support.h"

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "jet/database.h"
-#include "jet/default_value.h"
+#include "jet/rows/default_value.h"
 #include "jet/error.h"
-#include "jet/journal.h"
-#include "jet/page_source.h"
-#include "jet/page_transaction.h"
-#include "jet/table_writer.h"
+#include "jet/storage/journal.h"
+#include "jet/storage/page_source.h"
+#include "jet/storage/page_transaction.h"
+#include "jet/writing/table_writer.h"
 #include "needs_fixtures.h"
 #include "write_support.h"
 

@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "jet/byte_reader.h"
+#include "jet/storage/byte_reader.h"
 #include "jet/database.h"
 #include "jet/error.h"
-#include "jet/table_definition_encoder.h"
+#include "jet/catalog/table_definition_encoder.h"
 #include "needs_fixtures.h"
 
 namespace morvik::jet {

@@ -8,9 +8,9 @@
 #include <cstdlib>
 
 #include "jet/database.h"
-#include "jet/database_editor.h"
+#include "jet/writing/database_editor.h"
 #include "jet/error.h"
-#include "jet/page_channel.h"
+#include "jet/storage/page_channel.h"
 #include "jet/sql/sql_session.h"
 #include "jet/structure_check.h"
 #include "mdbtools_agreement.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "jet/database.h"
-#include "jet/file_format.h"
+#include "jet/storage/file_format.h"
 #include "needs_fixtures.h"
 
 namespace morvik::jet {

@@ -8,13 +8,13 @@
 #include <algorithm>
 #include <fstream>
 
-#include "jet/compaction.h"
+#include "jet/compaction/compaction.h"
 #include "jet/database.h"
-#include "jet/database_editor.h"
-#include "jet/journal.h"
-#include "jet/page_allocator.h"
-#include "jet/page_source.h"
-#include "jet/page_types.h"
+#include "jet/writing/database_editor.h"
+#include "jet/storage/journal.h"
+#include "jet/storage/page_allocator.h"
+#include "jet/storage/page_source.h"
+#include "jet/storage/page_types.h"
 #include "mdbtools_agreement.h"
 #include "needs_fixtures.h"
 #include "write_support.h"

@@ -12,10 +12,10 @@
 
 #include "command_output.h"
 #include "jet/database.h"
-#include "jet/database_editor.h"
+#include "jet/writing/database_editor.h"
 #include "jet/error.h"
-#include "jet/index_reader.h"
-#include "jet/index_tree.h"
+#include "jet/indexes/index_reader.h"
+#include "jet/indexes/index_tree.h"
 #include "jet/sql/sql_session.h"
 #include "jet/structure_check.h"
 #include "mdbtools_agreement.h"

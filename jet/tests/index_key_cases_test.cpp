@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "jet/error.h"
-#include "jet/index_key.h"
+#include "jet/indexes/index_key.h"
 
 namespace morvik::jet {
 namespace {

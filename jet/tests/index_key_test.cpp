@@ -5,8 +5,8 @@
 #include <map>
 
 #include "jet/database.h"
-#include "jet/index_key.h"
-#include "jet/index_page.h"
+#include "jet/indexes/index_key.h"
+#include "jet/indexes/index_page.h"
 #include "needs_fixtures.h"
 
 namespace morvik::jet {

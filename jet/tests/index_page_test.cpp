@@ -8,8 +8,8 @@
 #include <tuple>
 
 #include "jet/error.h"
-#include "jet/index_page.h"
-#include "jet/page_types.h"
+#include "jet/indexes/index_page.h"
+#include "jet/storage/page_types.h"
 #include "needs_fixtures.h"
 
 namespace morvik::jet {

@@ -9,7 +9,7 @@
 #include "command_output.h"
 #include "jet/database.h"
 #include "jet/error.h"
-#include "jet/index_reader.h"
+#include "jet/indexes/index_reader.h"
 #include "needs_fixtures.h"
 
 namespace morvik::jet {

@@ -1,6 +1,6 @@
 #include "indexed_tables.h"
 
-#include "jet/database_editor.h"
+#include "jet/writing/database_editor.h"
 #include "jet/sql/sql_session.h"
 
 namespace morvik::jet::testing {

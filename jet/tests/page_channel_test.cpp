@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "jet/error.h"
-#include "jet/page_channel.h"
+#include "jet/storage/page_channel.h"
 
 namespace morvik::jet {
 namespace {

@@ -3,7 +3,7 @@
 // that lost rows is tried again; a page off the free-space map never.
 #include <gtest/gtest.h>
 
-#include "jet/placement_hints.h"
+#include "jet/writing/placement_hints.h"
 
 using namespace morvik::jet;
 

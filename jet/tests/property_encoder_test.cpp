@@ -7,7 +7,7 @@
 
 #include "jet/database.h"
 #include "jet/error.h"
-#include "jet/property_encoder.h"
+#include "jet/catalog/property_encoder.h"
 #include "needs_fixtures.h"
 
 namespace morvik::jet {

@@ -6,11 +6,11 @@
 #include <functional>
 #include <random>
 
-#include "jet/data_page.h"
+#include "jet/rows/data_page.h"
 #include "jet/database.h"
 #include "jet/error.h"
-#include "jet/long_value.h"
-#include "jet/row_layout.h"
+#include "jet/long_values/long_value.h"
+#include "jet/rows/row_layout.h"
 #include "needs_fixtures.h"
 
 namespace morvik::jet {

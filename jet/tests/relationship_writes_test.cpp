@@ -10,7 +10,7 @@
 #include <random>
 #include <set>
 
-#include "jet/database_editor.h"
+#include "jet/writing/database_editor.h"
 #include "jet/error.h"
 #include "jet/sql/sql_session.h"
 #include "mdbtools_agreement.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "jet/database.h"
-#include "jet/database_editor.h"
+#include "jet/writing/database_editor.h"
 #include "jet/error.h"
 #include "jet/sql/sql_session.h"
 #include "needs_fixtures.h"

@@ -9,11 +9,11 @@
 #include <functional>
 #include <sstream>
 
-#include "jet/column_type.h"
+#include "jet/rows/column_type.h"
 #include "jet/database.h"
 #include "jet/error.h"
-#include "jet/long_value.h"
-#include "jet/row_layout.h"
+#include "jet/long_values/long_value.h"
+#include "jet/rows/row_layout.h"
 #include "jet/structure_check.h"
 #include "needs_fixtures.h"
 

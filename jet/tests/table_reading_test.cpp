@@ -8,8 +8,8 @@
 
 #include "jet/database.h"
 #include "jet/error.h"
-#include "jet/long_value.h"
-#include "jet/row_layout.h"
+#include "jet/long_values/long_value.h"
+#include "jet/rows/row_layout.h"
 #include "needs_fixtures.h"
 
 namespace morvik::jet {

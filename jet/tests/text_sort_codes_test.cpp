@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "jet/text_sort_codes.h"
+#include "jet/indexes/text_sort_codes.h"
 #include "needs_fixtures.h"
 
 namespace morvik::jet {

@@ -5,9 +5,9 @@
 #include <limits>
 #include <vector>
 
-#include "jet/text_codec.h"
-#include "jet/value.h"
-#include "jet/value_decoder.h"
+#include "jet/rows/text_codec.h"
+#include "jet/rows/value.h"
+#include "jet/rows/value_decoder.h"
 
 namespace morvik::jet {
 namespace {

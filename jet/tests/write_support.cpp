@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "jet/database.h"
-#include "jet/database_editor.h"
+#include "jet/writing/database_editor.h"
 #include "jet/error.h"
 #include "jet/sql/sql_session.h"
 #include "jet/structure_check.h"

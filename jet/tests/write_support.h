@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "built_tables.h"
-#include "jet/row_id.h"
-#include "jet/value.h"
+#include "jet/rows/row_id.h"
+#include "jet/rows/value.h"
 
 namespace morvik::jet {
 class DatabaseEditor;

@@ -2,7 +2,7 @@
 // not exist) and prints what it copied.
 #include "commands.h"
 
-#include "jet/compaction.h"
+#include "jet/compaction/compaction.h"
 
 namespace morvik::jettool {
 

@@ -1,7 +1,7 @@
 // jettool create FILE: a new, empty Jet 4 database made by the engine
 // (create_database.h). FILE must not exist.
 #include "commands.h"
-#include "jet/create_database.h"
+#include "jet/schema/create_database.h"
 
 namespace morvik::jettool {
 

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "commands.h"
-#include "jet/create_database.h"
-#include "jet/create_relationship.h"
-#include "jet/database_editor.h"
-#include "jet/default_value.h"
+#include "jet/schema/create_database.h"
+#include "jet/schema/create_relationship.h"
+#include "jet/writing/database_editor.h"
+#include "jet/rows/default_value.h"
 #include "jet/error.h"
-#include "jet/property_encoder.h"
+#include "jet/catalog/property_encoder.h"
 
 namespace morvik::jettool {
 

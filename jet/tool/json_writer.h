@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "jet/value.h"
+#include "jet/rows/value.h"
 
 namespace morvik::jettool {
 

@@ -4,7 +4,7 @@
 #include "commands.h"
 #include "jet/database.h"
 #include "jet/error.h"
-#include "jet/table_definition.h"
+#include "jet/catalog/table_definition.h"
 #include "json_writer.h"
 
 namespace morvik::jettool {

@@ -1,7 +1,7 @@
 // jettool schema FILE TABLE: one JSON object per column in ordinal order,
 // with the definition's facts and those the record access layer reports.
 #include "commands.h"
-#include "jet/column_facts.h"
+#include "jet/rows/column_facts.h"
 #include "jet/database.h"
 #include "jet/error.h"
 #include "json_writer.h"

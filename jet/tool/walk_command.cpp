@@ -2,7 +2,7 @@
 // the index's order (the form of dump).
 #include "commands.h"
 #include "jet/database.h"
-#include "jet/index_reader.h"
+#include "jet/indexes/index_reader.h"
 #include "json_writer.h"
 
 namespace morvik::jettool {

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "commands.h"
-#include "jet/text_codec.h"
-#include "jet/database_editor.h"
-#include "jet/default_value.h"
+#include "jet/rows/text_codec.h"
+#include "jet/writing/database_editor.h"
+#include "jet/rows/default_value.h"
 #include "jet/error.h"
 
 namespace morvik::jettool {

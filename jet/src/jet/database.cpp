@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "jet/error.h"
-#include "jet/journal.h"
+#include "jet/storage/journal.h"
 
 namespace morvik::jet {
 

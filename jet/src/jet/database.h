@@ -15,10 +15,10 @@
 #include <string_view>
 #include <vector>
 
-#include "jet/catalog.h"
-#include "jet/header.h"
-#include "jet/page_channel.h"
-#include "jet/properties.h"
+#include "jet/catalog/catalog.h"
+#include "jet/storage/header.h"
+#include "jet/storage/page_channel.h"
+#include "jet/catalog/properties.h"
 #include "jet/table.h"
 
 namespace morvik::jet {

@@ -5,15 +5,15 @@
 #include <optional>
 #include <set>
 
-#include "jet/byte_reader.h"
-#include "jet/column_type.h"
-#include "jet/data_page.h"
+#include "jet/storage/byte_reader.h"
+#include "jet/rows/column_type.h"
+#include "jet/rows/data_page.h"
 #include "jet/error.h"
-#include "jet/index_check.h"
-#include "jet/long_value.h"
-#include "jet/page_types.h"
-#include "jet/row_layout.h"
-#include "jet/usage_map.h"
+#include "jet/indexes/index_check.h"
+#include "jet/long_values/long_value.h"
+#include "jet/storage/page_types.h"
+#include "jet/rows/row_layout.h"
+#include "jet/storage/usage_map.h"
 
 namespace morvik::jet {
 

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "jet/byte_reader.h"
-#include "jet/data_page.h"
+#include "jet/storage/byte_reader.h"
+#include "jet/rows/data_page.h"
 #include "jet/error.h"
-#include "jet/page_types.h"
+#include "jet/storage/page_types.h"
 
 namespace morvik::jet {
 

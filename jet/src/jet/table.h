@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "jet/page_channel.h"
-#include "jet/row.h"
-#include "jet/row_id.h"
-#include "jet/table_definition.h"
-#include "jet/usage_map.h"
+#include "jet/storage/page_channel.h"
+#include "jet/rows/row.h"
+#include "jet/rows/row_id.h"
+#include "jet/catalog/table_definition.h"
+#include "jet/storage/usage_map.h"
 
 namespace morvik::jet {
 

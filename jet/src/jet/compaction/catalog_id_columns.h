@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "jet/table_definition.h"
+#include "jet/catalog/table_definition.h"
 
 namespace morvik::jet {
 

@@ -1,4 +1,4 @@
-#include "jet/compaction.h"
+#include "jet/compaction/compaction.h"
 
 #include <algorithm>
 
@@ -10,8 +10,8 @@
 #include "jet/compaction/table_copy.h"
 #include "jet/database.h"
 #include "jet/error.h"
-#include "jet/file_lock.h"
-#include "jet/page_editor.h"
+#include "jet/storage/file_lock.h"
+#include "jet/writing/page_editor.h"
 
 namespace morvik::jet {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "jet/byte_reader.h"
+#include "jet/storage/byte_reader.h"
 #include "jet/error.h"
-#include "jet/table_definition_layout.h"
+#include "jet/catalog/table_definition_layout.h"
 
 namespace morvik::jet {
 

@@ -11,8 +11,8 @@
 #include <optional>
 #include <vector>
 
-#include "jet/page_channel.h"
-#include "jet/row_id.h"
+#include "jet/storage/page_channel.h"
+#include "jet/rows/row_id.h"
 
 namespace morvik::jet {
 

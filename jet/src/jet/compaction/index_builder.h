@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "jet/compaction/output_pages.h"
-#include "jet/index_page.h"
+#include "jet/indexes/index_page.h"
 
 namespace morvik::jet {
 

@@ -1,8 +1,8 @@
 #include "jet/compaction/long_value_packer.h"
 
-#include "jet/long_value.h"
-#include "jet/long_value_writer.h"
-#include "jet/row_id.h"
+#include "jet/long_values/long_value.h"
+#include "jet/long_values/long_value_writer.h"
+#include "jet/rows/row_id.h"
 
 namespace morvik::jet {
 

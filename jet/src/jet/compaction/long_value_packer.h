@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "jet/compaction/output_pages.h"
-#include "jet/page_editor.h"
+#include "jet/writing/page_editor.h"
 
 namespace morvik::jet {
 

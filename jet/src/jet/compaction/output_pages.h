@@ -7,7 +7,7 @@
 #include <span>
 
 #include "jet/compaction/staged_file.h"
-#include "jet/page_channel.h"
+#include "jet/storage/page_channel.h"
 
 namespace morvik::jet {
 

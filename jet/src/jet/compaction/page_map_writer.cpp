@@ -3,7 +3,7 @@
 #include <map>
 
 #include "jet/error.h"
-#include "jet/page_types.h"
+#include "jet/storage/page_types.h"
 
 namespace morvik::jet {
 

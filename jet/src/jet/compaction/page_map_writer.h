@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "jet/compaction/output_pages.h"
-#include "jet/file_format.h"
+#include "jet/storage/file_format.h"
 
 namespace morvik::jet {
 

@@ -4,14 +4,14 @@
 #include <optional>
 #include <set>
 
-#include "jet/byte_reader.h"
+#include "jet/storage/byte_reader.h"
 #include "jet/compaction/catalog_id_columns.h"
 #include "jet/compaction/long_value_packer.h"
 #include "jet/error.h"
-#include "jet/index_key.h"
-#include "jet/long_value.h"
-#include "jet/page_editor.h"
-#include "jet/row_layout.h"
+#include "jet/indexes/index_key.h"
+#include "jet/long_values/long_value.h"
+#include "jet/writing/page_editor.h"
+#include "jet/rows/row_layout.h"
 
 namespace morvik::jet {
 

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "jet/create_table.h"
-#include "jet/default_value.h"
+#include "jet/schema/create_table.h"
+#include "jet/rows/default_value.h"
 #include "jet/error.h"
-#include "jet/index_changes.h"
-#include "jet/property_encoder.h"
-#include "jet/schema_changes.h"
-#include "jet/value_encoder.h"
+#include "jet/indexes/index_changes.h"
+#include "jet/catalog/property_encoder.h"
+#include "jet/schema/schema_changes.h"
+#include "jet/rows/value_encoder.h"
 
 namespace morvik::jet::sql {
 

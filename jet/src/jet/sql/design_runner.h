@@ -2,7 +2,7 @@
 // one operation: it reaches the file completely or not at all.
 #pragma once
 
-#include "jet/database_editor.h"
+#include "jet/writing/database_editor.h"
 #include "jet/sql/design_statement.h"
 
 namespace morvik::jet::sql {

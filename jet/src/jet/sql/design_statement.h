@@ -20,7 +20,7 @@
 #include <variant>
 #include <vector>
 
-#include "jet/column_type.h"
+#include "jet/rows/column_type.h"
 
 namespace morvik::jet::sql {
 

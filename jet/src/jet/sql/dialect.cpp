@@ -6,7 +6,7 @@
 #include "jet/error.h"
 #include "jet/sql/dialect_tokens.h"
 #include "jet/sql/jet_dates.h"
-#include "jet/value.h"
+#include "jet/rows/value.h"
 
 namespace morvik::jet::sql {
 

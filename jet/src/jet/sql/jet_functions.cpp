@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "jet/default_value.h"
+#include "jet/rows/default_value.h"
 #include "jet/sql/jet_dates.h"
 
 namespace morvik::jet::sql {

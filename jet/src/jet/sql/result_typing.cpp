@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "jet/column_facts.h"
+#include "jet/rows/column_facts.h"
 #include "jet/sql/sqlite_values.h"
 
 namespace morvik::jet::sql {

@@ -5,7 +5,7 @@
 #include <map>
 #include <sqlite3.h>
 
-#include "jet/column_facts.h"
+#include "jet/rows/column_facts.h"
 #include "jet/error.h"
 #include "jet/sql/design_runner.h"
 #include "jet/sql/design_statement.h"

@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "jet/database.h"
-#include "jet/database_editor.h"
-#include "jet/value.h"
+#include "jet/writing/database_editor.h"
+#include "jet/rows/value.h"
 
 struct sqlite3;
 

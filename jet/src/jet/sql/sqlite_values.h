@@ -9,9 +9,9 @@
 #include <optional>
 #include <sqlite3.h>
 
-#include "jet/column_type.h"
-#include "jet/table_definition.h"
-#include "jet/value.h"
+#include "jet/rows/column_type.h"
+#include "jet/catalog/table_definition.h"
+#include "jet/rows/value.h"
 
 namespace morvik::jet::sql {
 

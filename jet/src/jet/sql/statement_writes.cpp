@@ -1,8 +1,8 @@
 #include "jet/sql/statement_writes.h"
 
-#include "jet/default_value.h"
+#include "jet/rows/default_value.h"
 #include "jet/error.h"
-#include "jet/journal.h"
+#include "jet/storage/journal.h"
 
 namespace morvik::jet::sql {
 

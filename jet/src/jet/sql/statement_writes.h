@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "jet/database_editor.h"
-#include "jet/page_transaction.h"
+#include "jet/writing/database_editor.h"
+#include "jet/storage/page_transaction.h"
 #include "jet/table.h"
-#include "jet/table_writer.h"
-#include "jet/table_writers.h"
+#include "jet/writing/table_writer.h"
+#include "jet/writing/table_writers.h"
 
 namespace morvik::jet::sql {
 
