@@ -4,14 +4,12 @@
 
 #include "jet/error.h"
 #include "jet/storage/page_types.h"
+#include "jet/storage/usage_map.h"
 
 namespace morvik::jet {
 
 namespace {
 
-constexpr uint8_t kInlineMap = 0x00;
-constexpr uint8_t kReferenceMap = 0x01;
-constexpr size_t kInlineBitmapOffset = 5;
 constexpr size_t kBitmapPageHeader = 4;
 
 void putU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value)

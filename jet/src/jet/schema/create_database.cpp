@@ -12,6 +12,7 @@
 #include "jet/schema/new_database/system_rows.h"
 #include "jet/schema/new_database/system_tables.h"
 #include "jet/storage/page_allocator.h"
+#include "jet/storage/usage_map.h"
 #include "jet/writing/page_editor.h"
 #include "jet/catalog/table_definition_encoder.h"
 #include "jet/writing/table_writer.h"
@@ -23,9 +24,8 @@ namespace {
 // A new database is written in the format the engine writes.
 constexpr const FileFormat& kFormat = kJet4Format;
 constexpr uint32_t kPageSize = kFormat.pageSize;
-constexpr uint8_t kInlineMap = 0;
 constexpr size_t kInlineMapBitmapBytes = kFormat.limits.inlineMapBitmapBytes;  // an inline map covers 512 pages from its start
-constexpr size_t kInlineMapRowSize = 5 + kInlineMapBitmapBytes;
+constexpr size_t kInlineMapRowSize = kInlineBitmapOffset + kInlineMapBitmapBytes;
 // The data page of the free-page map names page 1 (itself) as its owner.
 constexpr uint32_t kFreePageMapOwner = 1;
 

@@ -13,10 +13,9 @@ namespace morvik::jet {
 namespace {
 
 // A usage map stored as a list of bitmap pages starts with this byte.
-constexpr uint8_t kReferenceMap = 0x01;
 constexpr PageNumber kMaxIndexPages = 1u << 24;
 // An inline map: its kind, the first page of its window, then the bits.
-constexpr size_t kInlineMapSize = 5 + kJet4Format.limits.inlineMapBitmapBytes;
+constexpr size_t kInlineMapSize = kInlineBitmapOffset + kJet4Format.limits.inlineMapBitmapBytes;
 
 void releaseIfEmpty(PageTransaction& pages, PageNumber page)
 {

@@ -14,10 +14,6 @@ namespace morvik::jet {
 
 namespace {
 
-constexpr uint8_t kInlineMap = 0x00;
-constexpr uint8_t kReferenceMap = 0x01;
-constexpr size_t kInlineBitmapOffset = 5;
-constexpr size_t kMapPageBitmapOffset = 4;
 
 struct RowPlace {
     size_t start = 0;

@@ -11,10 +11,6 @@ namespace morvik::jet {
 
 namespace {
 
-constexpr uint8_t kInlineMap = 0x00;
-constexpr uint8_t kReferenceMap = 0x01;
-constexpr size_t kInlineBitmapOffset = 5;
-constexpr size_t kMapPageBitmapOffset = 4;
 
 void addBits(std::span<const uint8_t> bitmap, uint64_t firstPage, PageNumber pageCount, PagesPastEnd pastEnd,
              std::vector<PageNumber>& out)

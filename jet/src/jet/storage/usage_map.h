@@ -3,6 +3,7 @@
 // bitmap with a start page, and a list of pointers to bitmap pages.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -15,6 +16,15 @@ namespace morvik::jet {
 // cut short (a table's maps), or nothing (the database's free-page map also
 // marks the pages the file may grow into).
 enum class PagesPastEnd { Refuse, Ignore };
+
+// A map row begins with the byte that names its form. An inline map goes on
+// with its start page (4 bytes) and its bitmap; a map in reference form holds
+// 4-byte pointers to bitmap pages, whose bitmaps follow a 4-byte page header.
+// The same in every version of the format.
+inline constexpr uint8_t kInlineMap = 0x00;
+inline constexpr uint8_t kReferenceMap = 0x01;
+inline constexpr size_t kInlineBitmapOffset = 5;
+inline constexpr size_t kMapPageBitmapOffset = 4;
 
 // What a pointer slot of a map in reference form holds. Access and Jackcess
 // read the slots as signed numbers, so one with the high bit set names no
