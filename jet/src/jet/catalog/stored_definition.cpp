@@ -248,4 +248,26 @@ void StoredDefinition::write(PageTransaction& pages) const
         pages.write(numbers[i], std::move(written[i]));
 }
 
+namespace {
+
+std::string foldedName(std::string_view name)
+{
+    std::string text(name);
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return text;
+}
+
+}  // namespace
+
+size_t logicalIndexPositionByName(const TableDefinition& table, std::string_view name)
+{
+    const std::string folded = foldedName(name);
+    size_t position = 0;
+    while (position < table.indexes.size() && foldedName(table.indexes[position].name) < folded)
+        ++position;
+    return position;
+}
+
 }  // namespace morvik::jet

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "jet/storage/page_transaction.h"
@@ -70,5 +71,9 @@ private:
     std::vector<PageNumber> pageNumbers_;
     std::vector<uint8_t> bytes_;
 };
+
+// Where a new logical index named `name` goes among the table's: Access keeps
+// them in the order of their names, ASCII letters compared without case.
+size_t logicalIndexPositionByName(const TableDefinition& table, std::string_view name);
 
 }  // namespace morvik::jet

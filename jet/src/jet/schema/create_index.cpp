@@ -5,7 +5,6 @@
 #include "jet/error.h"
 #include "jet/indexes/index_changes.h"
 #include "jet/indexes/index_key.h"
-#include "jet/catalog/name_folding.h"
 #include "jet/indexes/real_index_builder.h"
 #include "jet/schema/schema_changes.h"
 #include "jet/catalog/stored_definition.h"
@@ -103,11 +102,7 @@ void createIndex(PageTransaction& pages, Database& database, std::string_view ta
     } else {
         logical.realIndex = addRealIndex(pages, table, stored, wanted, where);
     }
-    // Access keeps the logical indexes in the order of their names.
-    size_t position = 0;
-    while (position < definition.indexes.size() && foldedName(definition.indexes[position].name) < foldedName(index.name))
-        ++position;
-    stored.insertLogicalIndex(position, logical);
+    stored.insertLogicalIndex(logicalIndexPositionByName(definition, index.name), logical);
     stored.write(pages);
     recordDesignChange(pages, database, object, now);
 }

@@ -7,7 +7,6 @@
 #include "jet/error.h"
 #include "jet/indexes/index_key.h"
 #include "jet/indexes/index_tree.h"
-#include "jet/catalog/name_folding.h"
 #include "jet/indexes/real_index_builder.h"
 #include "jet/catalog/relationship_catalog.h"
 #include "jet/schema/schema_changes.h"
@@ -189,15 +188,6 @@ IndexDefinition foreignKeyIndex(std::string name, uint32_t number, uint32_t real
     return index;
 }
 
-// Access keeps logical indexes in the order of their names.
-void insertByName(StoredDefinition& stored, const TableDefinition& table, const IndexDefinition& index)
-{
-    size_t position = 0;
-    while (position < table.indexes.size() && foldedName(table.indexes[position].name) < foldedName(index.name))
-        ++position;
-    stored.insertLogicalIndex(position, index);
-}
-
 void writeForeignKeyIndexes(PageTransaction& pages, const Side& referenced, const Side& referencing,
                             const NewRelationship& wanted, const FormatLimits& limits)
 {
@@ -232,12 +222,14 @@ void writeForeignKeyIndexes(PageTransaction& pages, const Side& referenced, cons
     const uint32_t referencedNumber = nextLogicalNumber(referenced.definition());
     const uint32_t referringNumber = nextLogicalNumber(referencing.definition());
     StoredDefinition referencedStored(pages, referenced.definition());
-    insertByName(referencedStored, referenced.definition(),
-                 foreignKeyIndex(referencedIndexName(referenced.definition()), referencedNumber, *key, true,
-                                 referringNumber, referencing.definition().page, wanted));
-    insertByName(referringStored, referencing.definition(),
-                 foreignKeyIndex(wanted.name, referringNumber, referringReal, false, referencedNumber,
-                                 referenced.definition().page, wanted));
+    const IndexDefinition referencedIndex =
+        foreignKeyIndex(referencedIndexName(referenced.definition()), referencedNumber, *key, true, referringNumber,
+                        referencing.definition().page, wanted);
+    referencedStored.insertLogicalIndex(logicalIndexPositionByName(referenced.definition(), referencedIndex.name),
+                                        referencedIndex);
+    referringStored.insertLogicalIndex(logicalIndexPositionByName(referencing.definition(), wanted.name),
+                                       foreignKeyIndex(wanted.name, referringNumber, referringReal, false,
+                                                       referencedNumber, referenced.definition().page, wanted));
     referencedStored.write(pages);
     referringStored.write(pages);
 }
