@@ -138,4 +138,14 @@ void JetTableSource::remove(std::int64_t index)
     afterWrite();
 }
 
+bool JetTableSource::isRemoved(std::int64_t row) const
+{
+    return row >= 0 && row < std::int64_t(removed_.size()) && removed_[size_t(row)];
+}
+
+bool JetTableSource::hasRemovedRows() const
+{
+    return std::find(removed_.begin(), removed_.end(), true) != removed_.end();
+}
+
 }  // namespace morvik

@@ -32,6 +32,8 @@ public:
     const std::vector<FieldInfo>& fields() const override { return fields_; }
     std::int64_t rowCount() const override { return std::int64_t(ids_.size()); }
     DbValue value(std::int64_t row, int field) const override;
+    bool isRemoved(std::int64_t row) const override;
+    bool hasRemovedRows() const override;
 
     // Tables with indexes are read-only until the engine maintains indexes.
     bool canWrite() const override;

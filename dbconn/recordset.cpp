@@ -45,7 +45,6 @@ void Recordset::open(std::unique_ptr<RowSource> source, LockTypeEnum lockType)
     dependsOnProvider_ = false;
     filter_.clear();
     criteria_.reset();
-    removed_.clear();
     editMode_ = EditMode::none;
     pending_.clear();
     rebuildKeyset();
@@ -57,7 +56,6 @@ void Recordset::Close()
     source_.reset();
     keyset_.clear();
     criteria_.reset();
-    removed_.clear();
     pending_.clear();
     editMode_ = EditMode::none;
     position_ = 0;
@@ -86,14 +84,14 @@ void Recordset::rebuildKeyset()
 {
     keyset_.clear();
     position_ = 0;
-    if (!criteria_ && removed_.empty()) {
+    if (!criteria_ && !source_->hasRemovedRows()) {
         keysetIsIdentity_ = true;
         return;
     }
     keysetIsIdentity_ = false;
     const std::int64_t rows = source_->rowCount();
     for (std::int64_t row = 0; row < rows; ++row) {
-        if (isRemoved(row))
+        if (source_->isRemoved(row))
             continue;
         const bool passes = !criteria_ || criteria_->matches([&](int field) { return source_->value(row, field); });
         if (passes)
@@ -297,7 +295,6 @@ void Recordset::Delete(AffectEnum)
     editMode_ = EditMode::none;
     materializeKeyset();
     keyset_.erase(keyset_.begin() + position_);
-    removed_.insert(row);
 }
 
 void Recordset::commitPendingEdit()

@@ -11,7 +11,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <unordered_set>
 #include <vector>
 
 namespace morvik {
@@ -94,7 +93,6 @@ private:
     void requireWritable() const;
     void rebuildKeyset();
     void materializeKeyset();
-    bool isRemoved(std::int64_t row) const { return !removed_.empty() && removed_.count(row) != 0; }
     void commitPendingEdit();
     std::int64_t count() const;  // records passing the filter
 
@@ -110,11 +108,7 @@ private:
     QString filter_;
     std::optional<Criteria> criteria_;
     std::vector<std::int64_t> keyset_;  // source rows passing the filter, in order
-    bool keysetIsIdentity_ = true;      // no filter, nothing deleted: position p is source row p - 1
-    // Source rows this result set deleted. A source keeps their indexes (so the
-    // other rows' indexes stay valid) but they no longer hold a record: every
-    // later filter, count and page walks past them without reading them.
-    std::unordered_set<std::int64_t> removed_;
+    bool keysetIsIdentity_ = true;      // no filter, no row removed: position p is source row p - 1
     std::int64_t position_ = 0;         // 0-based index into the passing rows
     long pageSize_ = 10;
 

@@ -31,6 +31,10 @@ public:
     virtual const std::vector<FieldInfo>& fields() const = 0;
     virtual std::int64_t rowCount() const = 0;
     virtual DbValue value(std::int64_t row, int field) const = 0;
+    // A removed row keeps its index (so the others' stay valid) but holds no
+    // record: reading it throws, and a cursor walks past it.
+    virtual bool isRemoved(std::int64_t) const { return false; }
+    virtual bool hasRemovedRows() const { return false; }
 
     // Writing; a source that cannot be written throws DbError.
     virtual bool canWrite() const { return false; }

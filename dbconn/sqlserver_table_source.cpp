@@ -324,4 +324,14 @@ void SqlServerTableSource::remove(std::int64_t row)
     removed_[size_t(row)] = true;
 }
 
+bool SqlServerTableSource::isRemoved(std::int64_t row) const
+{
+    return row >= 0 && row < std::int64_t(removed_.size()) && removed_[size_t(row)];
+}
+
+bool SqlServerTableSource::hasRemovedRows() const
+{
+    return std::find(removed_.begin(), removed_.end(), true) != removed_.end();
+}
+
 }  // namespace morvik

@@ -24,6 +24,8 @@ public:
     const std::vector<FieldInfo>& fields() const override { return fields_; }
     std::int64_t rowCount() const override { return std::int64_t(keys_.size()); }
     DbValue value(std::int64_t row, int field) const override;
+    bool isRemoved(std::int64_t row) const override;
+    bool hasRemovedRows() const override;
 
     bool canWrite() const override { return true; }
     void update(std::int64_t row, const FieldChanges& changes) override;
