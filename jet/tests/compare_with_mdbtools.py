@@ -226,7 +226,7 @@ class Comparison:
                     self.fail(where, f"{map_name!r}.{key}: ours {our_map[key]!r}, mdbtools {their_value!r}")
 
     def run(self):
-        files = sorted(self.fixtures.glob("*.mdb"))
+        files = sorted(list(self.fixtures.glob("*.mdb")) + list(self.fixtures.glob("*.accdb")))
         if not files:
             self.fail(str(self.fixtures), "no fixtures found")
         for path in files:

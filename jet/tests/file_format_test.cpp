@@ -46,13 +46,13 @@ TEST(FileFormatTest, PicksTheDescriptionByEngineNameAndVersionByte)
     EXPECT_EQ(findFileFormat(std::vector<uint8_t>(kVersionByteOffset, 0)), nullptr);
 }
 
-TEST(FileFormatTest, OnlyJet4IsOpenedAndAceKeepsItsPages)
+TEST(FileFormatTest, Jet4AndAceAreOpenedAndAceKeepsJet4sPages)
 {
-    for (const FileFormat* format : {&kJet3Format, &kAce2007Format, &kAce2010Format, &kAce2016Format, &kAce2019Format}) {
+    for (const FileFormat* format : {&kJet4Format, &kAce2007Format, &kAce2010Format, &kAce2016Format, &kAce2019Format}) {
         SCOPED_TRACE(std::string(format->name));
-        EXPECT_FALSE(format->opened);
+        EXPECT_TRUE(format->opened);
     }
-    EXPECT_TRUE(kJet4Format.opened);
+    EXPECT_FALSE(kJet3Format.opened);
     EXPECT_EQ(kAce2010Format.pageSize, kJet4Format.pageSize);
     EXPECT_EQ(kAce2010Format.dataPage.rowTableOffset, kJet4Format.dataPage.rowTableOffset);
     EXPECT_EQ(kJet4Format.indexPage.entriesOffset(), 480u);

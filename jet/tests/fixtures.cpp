@@ -94,9 +94,17 @@ bool missingFoldersFail()
     return value && std::string(value) == "1";
 }
 
+std::filesystem::path fixturesRoot()
+{
+    return fixturesDir().parent_path();
+}
+
 std::filesystem::path fixture(const std::string& name)
 {
-    return presentFixturesDir() / name;
+    const std::filesystem::path folder = presentFixturesDir();
+    if (name.find('/') != std::string::npos)
+        return folder.parent_path() / name;
+    return folder / name;
 }
 
 std::vector<uint8_t> fixtureBytes(const std::string& name)
@@ -117,9 +125,20 @@ std::vector<std::string> fixtureNames()
     return names;
 }
 
+std::vector<std::string> accdbFixtureNames()
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(presentFixturesDir().parent_path() / "accdb"))
+        if (entry.path().extension() == ".accdb")
+            names.push_back("accdb/" + entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 std::filesystem::path copyFixture(const std::string& name, const std::string& copyName)
 {
-    return temporaryCopy(fixture(name), copyName.empty() ? name : copyName);
+    const std::filesystem::path source = fixture(name);
+    return temporaryCopy(source, copyName.empty() ? source.filename().string() : copyName);
 }
 
 std::filesystem::path temporaryCopy(const std::filesystem::path& file, const std::string& copyName)

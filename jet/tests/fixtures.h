@@ -28,14 +28,23 @@ std::string missingSortTablesMessage();
 // instead of a reason to skip (the continuous build has the folders).
 bool missingFoldersFail();
 
-// Throws with missingFixturesMessage() when the folder is not there, so a
-// test that forgot to ask still fails with the reason.
+// The folder that holds the Jet 4 folder and its siblings: accdb/ (Access
+// 2007 and later), access97/ and encrypted/.
+std::filesystem::path fixturesRoot();
+
+// A bare name is a Jet 4 fixture; a name with a folder ("accdb/test2V2010.accdb",
+// "encrypted/db2007-enc.accdb") is found under fixturesRoot(). Throws with
+// missingFixturesMessage() when the folder is not there, so a test that forgot
+// to ask still fails with the reason.
 std::filesystem::path fixture(const std::string& name);
 std::vector<uint8_t> fixtureBytes(const std::string& name);
-// The .mdb files of the fixture folder, sorted.
+// The .mdb files of the Jet 4 fixture folder, sorted.
 std::vector<std::string> fixtureNames();
+// The .accdb fixtures, sorted, each named as fixture() takes it ("accdb/...").
+std::vector<std::string> accdbFixtureNames();
 
-// A writable copy of a fixture in a fresh temporary folder (removed when the
+// A writable copy of a fixture (named as fixture() takes it; the copy keeps
+// only the file name unless copyName is given) in a fresh temporary folder (removed when the
 // program ends unless MORVIK_KEEP_TEST_FILES is set).
 std::filesystem::path copyFixture(const std::string& name, const std::string& copyName = "");
 // The same for any database file.

@@ -114,12 +114,9 @@ const RefusedCase kRefusedCases[] = {
     {"Jet3Header", "delTestV2000.mdb", [](Bytes& b) { b[0x14] = 0; }, ErrorKind::UnsupportedVersion, "Jet 3"},
     {"UnknownVersionByte", "delTestV2000.mdb", [](Bytes& b) { b[0x14] = 7; }, ErrorKind::UnsupportedVersion,
      "unknown engine version 7"},
-    {"AccdbHeader", "delTestV2000.mdb",
-     [](Bytes& b) {
-         std::memcpy(b.data() + 4, "Standard ACE DB", 16);
-         b[0x14] = 2;
-     },
-     ErrorKind::UnsupportedVersion, ".accdb"},
+    {"AceNameWithJet4VersionByte", "delTestV2000.mdb",
+     [](Bytes& b) { std::memcpy(b.data() + 4, "Standard ACE DB", 16); }, ErrorKind::UnsupportedVersion,
+     "unknown engine version 1"},
     {"PasswordSet", "delTestV2000.mdb", [](Bytes& b) { b[0x42] ^= 0x55; }, ErrorKind::PasswordProtected,
      "password"},
     {"Encrypted", "delTestV2000.mdb", [](Bytes& b) { b[0x3e] ^= 0x01; }, ErrorKind::Encrypted, "encrypted"},

@@ -6,10 +6,10 @@
 // (.mdb of Access 97) are variants of one description rather than
 // conditions spread through the code.
 //
-// Only Jet 4 is opened today. The ACE and Jet 3 descriptions hold what is
-// known about those versions (from mdbtools' HACKING.md and Jackcess'
-// JetFormat) so that their readers start from the facts; `opened` says
-// which versions the engine accepts.
+// Jet 4 and ACE are opened. The Jet 3 description holds what is known about
+// that version (from mdbtools' HACKING.md and Jackcess' JetFormat) so that
+// its reader starts from the facts; `opened` says which versions the engine
+// accepts.
 #pragma once
 
 #include <array>
@@ -174,7 +174,7 @@ constexpr FileFormat aceFormat(std::string_view name, uint8_t versionByte, SortO
     format.name = name;
     format.engineName = kAceEngineName;
     format.versionByte = versionByte;
-    format.opened = false;
+    format.opened = true;
     format.defaultSortOrder = sortOrder;
     format.features.complexColumns = true;
     format.features.calculatedColumns = calculatedColumns;

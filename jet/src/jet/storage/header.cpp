@@ -56,17 +56,14 @@ DatabaseHeader readHeader(std::span<const uint8_t> firstPage, uint64_t fileSize)
                                               " bytes)");
     if (firstPage.size() < kJetMagicEnd || firstPage[0] != 0)
         throw Error(ErrorKind::NotJetFile, "not an Access database: the file does not start with a Jet header");
-    if (hasMagic(firstPage, kAceEngineName))
-        throw Error(ErrorKind::UnsupportedVersion,
-                    "an Access 2007 or later (.accdb) database; only Access 2000-2003 (Jet 4) files are supported");
-    if (!hasMagic(firstPage, kJetEngineName))
+    if (!hasMagic(firstPage, kJetEngineName) && !hasMagic(firstPage, kAceEngineName))
         throw Error(ErrorKind::NotJetFile, "not an Access database: the file does not start with a Jet header");
     if (firstPage.size() <= kVersionByteOffset)
         throw Error(ErrorKind::Truncated, "the file ends inside its header page");
     const FileFormat* format = findFileFormat(firstPage);
     if (!format || !format->opened)
         throw Error(ErrorKind::UnsupportedVersion,
-                    versionName(format, firstPage[kVersionByteOffset]) + "; only Access 2000-2003 (Jet 4) files are supported");
+                    versionName(format, firstPage[kVersionByteOffset]) + "; only Access 2000 and later files (Jet 4 .mdb, ACE .accdb) are supported");
     if (firstPage.size() < format->pageSize)
         throw Error(ErrorKind::Truncated, "the file ends inside its header page (" + std::to_string(fileSize) +
                                               " bytes, a page of " + std::string(format->name) + " is " +
