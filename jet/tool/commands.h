@@ -14,8 +14,9 @@ using Arguments = std::vector<std::string>;
 struct Command {
     const char* name;
     const char* usage;  // the arguments, e.g. "FILE TABLE"
-    size_t argumentCount;
+    size_t argumentCount;  // not counting options (--name=value), for commands that take them
     int (*run)(const Arguments& arguments, std::ostream& out);
+    bool takesOptions = false;
 };
 
 int runTables(const Arguments& arguments, std::ostream& out);

@@ -1,4 +1,5 @@
 // jettool: a maintainer's view into Jet 4 files through our own engine.
+#include <algorithm>
 #include <iostream>
 
 #include "commands.h"
@@ -17,7 +18,7 @@ const std::vector<Command>& commands()
         {"check", "FILE", 1, runCheck},
         {"walk", "FILE TABLE INDEX", 3, runWalk},
         {"compact", "SRC DST", 2, runCompact},
-        {"create", "FILE", 1, runCreate},
+        {"create", "[--format=mdb|accdb] [--version=2007|2010|2016] FILE", 1, runCreate, true},
         {"insert", "FILE TABLE JSON", 3, runInsert},
         {"set", "FILE TABLE ROW JSON", 4, runSet},
         {"delete", "FILE TABLE ROW", 3, runDelete},
@@ -50,8 +51,14 @@ int main(int argc, char** argv)
         if (name != command.name)
             continue;
         jettool::Arguments arguments(argv + 2, argv + argc);
-        if (arguments.size() != command.argumentCount)
+        const auto isOption = [](const std::string& argument) { return argument.starts_with("--"); };
+        const size_t options =
+            command.takesOptions ? size_t(std::count_if(arguments.begin(), arguments.end(), isOption)) : 0;
+        if (arguments.size() - options != command.argumentCount)
             return usage();
+        // Messages name the file, whichever place it takes among the options.
+        if (options)
+            std::stable_partition(arguments.begin(), arguments.end(), [&](const std::string& a) { return !isOption(a); });
         try {
             return command.run(arguments, std::cout);
         } catch (const jet::Error& error) {

@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <random>
 
 #include "jet/compaction/staged_file.h"
 #include "jet/rows/default_value.h"
 #include "jet/storage/header.h"
 #include "jet/indexes/index_page.h"
+#include "jet/error.h"
+#include "jet/indexes/index_key.h"
 #include "jet/schema/new_database/header_page.h"
 #include "jet/schema/new_database/system_rows.h"
+#include "jet/schema/new_database/ace_system_tables.h"
 #include "jet/schema/new_database/system_tables.h"
 #include "jet/storage/page_allocator.h"
 #include "jet/storage/usage_map.h"
@@ -21,10 +25,9 @@ namespace morvik::jet {
 
 namespace {
 
-// A new database is written in the format the engine writes.
-constexpr const FileFormat& kFormat = kJet4Format;
-constexpr uint32_t kPageSize = kFormat.pageSize;
-constexpr size_t kInlineMapBitmapBytes = kFormat.limits.inlineMapBitmapBytes;  // an inline map covers 512 pages from its start
+// Jet 4 and ACE share pages and page maps.
+constexpr uint32_t kPageSize = kJet4Format.pageSize;
+constexpr size_t kInlineMapBitmapBytes = kJet4Format.limits.inlineMapBitmapBytes;  // an inline map covers 512 pages from its start
 constexpr size_t kInlineMapRowSize = kInlineBitmapOffset + kInlineMapBitmapBytes;
 // The data page of the free-page map names page 1 (itself) as its owner.
 constexpr uint32_t kFreePageMapOwner = 1;
@@ -52,17 +55,28 @@ Page freePageMapPage()
     return page.bytes();
 }
 
-// Gives each table its page maps, as rows of one page, in the order Jet
+// Gives each table its page maps, as rows of map pages, in the order Jet
 // lays them out: per table the owned and free-space maps, those of each
 // Memo or OLE Object column (by column number), then one per index, each
-// index getting its empty root page.
+// index getting its empty root page. The rows fill one page before the next
+// is taken (a Jet 4 file's fit on one).
 void addPageMaps(PageTransaction& pages, std::vector<SystemTable>& tables)
 {
-    const PageNumber mapPage = allocatePage(pages);
-    pages.write(mapPage, Page(kPageSize, 0));  // held until written below
-    PageEditor maps(kPageSize, 0);
+    PageNumber mapPage = 0;
+    std::optional<PageEditor> maps;
+    auto startMapPage = [&] {
+        if (maps)
+            pages.write(mapPage, maps->bytes());
+        mapPage = allocatePage(pages);
+        pages.write(mapPage, Page(kPageSize, 0));  // held until written
+        maps.emplace(kPageSize, 0);
+    };
+    startMapPage();
     auto addMap = [&](const std::vector<PageNumber>& listed) {
-        return RowId{mapPage, uint16_t(maps.addRow(inlineMapRow(listed), 0))};
+        std::vector<uint8_t> row = inlineMapRow(listed);
+        if (!maps->fits(row.size()))
+            startMapPage();
+        return RowId{mapPage, uint16_t(maps->addRow(std::move(row), 0))};
     };
     for (SystemTable& table : tables) {
         TableDefinition& definition = table.definition;
@@ -84,7 +98,7 @@ void addPageMaps(PageTransaction& pages, std::vector<SystemTable>& tables)
             real.ownedPagesPointer = pointerFromRowId(addMap({real.rootPage}));
         }
     }
-    pages.write(mapPage, maps.bytes());
+    pages.write(mapPage, maps->bytes());
 }
 
 uint32_t randomHeaderField()
@@ -94,28 +108,61 @@ uint32_t randomHeaderField()
     return std::uniform_int_distribution<uint32_t>(0x1000, 0x2fff)(device);
 }
 
+// Access names the flat tables of complex columns, and some indexes, after a
+// GUID of its own making, different in every file.
+std::string randomGuidDigits()
+{
+    std::random_device device;
+    std::uniform_int_distribution<int> digit(0, 15);
+    std::string digits;
+    for (int i = 0; i < 32; ++i)
+        digits += "0123456789ABCDEF"[digit(device)];
+    return digits;
+}
+
+void insertRows(PageTransaction& pages, const SystemTable& table, const NewRows& rows, double now)
+{
+    const ObjectProperties none;
+    TableWriter writer(pages, table.definition, none, table.name, now);
+    for (const auto& row : rows)
+        writer.insert(row);
+}
+
 }  // namespace
 
-std::vector<uint8_t> emptyDatabaseImage(double now)
+SortOrder newDatabaseSortOrder(const FileFormat& format)
 {
+    const SortOrder wanted = format.defaultSortOrder;
+    return canEncodeTextSortOrder(wanted.locale, wanted.version) ? wanted : kGeneralLegacySortOrder;
+}
+
+std::vector<uint8_t> emptyDatabaseImage(double now, const FileFormat& format)
+{
+    if (format.engineName != kJet4Format.engineName && format.engineName != kAceEngineName)
+        throw Error(ErrorKind::Unsupported, "new databases are made as Jet 4 or ACE files, not " +
+                                                std::string(format.name));
+    if (format.engineName == kJet4Format.engineName && format.versionByte != kJet4Format.versionByte)
+        throw Error(ErrorKind::Unsupported, "new databases are made as Jet 4 or ACE files, not " +
+                                                std::string(format.name));
     NewHeaderSettings settings;
+    settings.format = &format;
+    settings.sortOrder = newDatabaseSortOrder(format);
     settings.creationDate = now;
     settings.unknownField = randomHeaderField();
     std::vector<uint8_t> start = encodeHeaderPage(settings);
     Page freeMap = freePageMapPage();
     start.insert(start.end(), freeMap.begin(), freeMap.end());
-    PageChannel channel(std::make_unique<MemoryPageSource>(std::move(start)), kFormat);
+    PageChannel channel(std::make_unique<MemoryPageSource>(std::move(start)), format);
     PageTransaction pages(channel);
 
-    // The definitions take pages 2 to 5 (the catalog's at 2, where readers
-    // look for it); a table's catalog id is its definition page.
-    std::vector<SystemTable> tables = systemTables(settings.sortOrder);
-    std::vector<PageNumber> firstDefinitionPages;
+    // The definitions take the pages from 2 on (the catalog's at 2, where
+    // readers look for it); a table's catalog id is its definition page.
+    const NewNames names{randomGuidDigits(), randomGuidDigits()};
+    std::vector<SystemTable> tables = systemTables(format, settings.sortOrder, names);
     for (SystemTable& table : tables) {
         table.definition.page = allocatePage(pages);
         table.definition.pages = {table.definition.page};
         pages.write(table.definition.page, Page(kPageSize, 0));  // held until written below
-        firstDefinitionPages.push_back(table.definition.page);
     }
     addPageMaps(pages, tables);
     for (const SystemTable& table : tables)
@@ -124,13 +171,11 @@ std::vector<uint8_t> emptyDatabaseImage(double now)
 
     // The rows go in through the table writer, which keeps each table's
     // counters, page maps and indexes.
-    const ObjectProperties none;
-    TableWriter catalog(pages, tables[0].definition, none, tables[0].name, now);
-    for (const auto& row : systemCatalogRows(firstDefinitionPages, now))
-        catalog.insert(row);
-    TableWriter permissions(pages, tables[1].definition, none, tables[1].name, now);
-    for (const auto& row : systemPermissionRows(firstDefinitionPages))
-        permissions.insert(row);
+    insertRows(pages, tables[0], systemCatalogRows(tables, now), now);
+    insertRows(pages, tables[1], systemPermissionRows(tables), now);
+    const NewRows complexColumns = systemComplexColumnRows(tables, names);
+    if (!complexColumns.empty())
+        insertRows(pages, systemTableNamed(tables, kComplexColumnsTable), complexColumns, now);
 
     std::vector<uint8_t> image;
     image.reserve(size_t(pages.pageCount()) * kPageSize);
@@ -141,9 +186,9 @@ std::vector<uint8_t> emptyDatabaseImage(double now)
     return image;
 }
 
-void createDatabase(const std::filesystem::path& path)
+void createDatabase(const std::filesystem::path& path, const FileFormat& format)
 {
-    std::vector<uint8_t> image = emptyDatabaseImage(currentJetTime());
+    std::vector<uint8_t> image = emptyDatabaseImage(currentJetTime(), format);
     StagedFile file(path);
     file.write(0, image);
     file.commit();

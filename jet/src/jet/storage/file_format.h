@@ -115,6 +115,7 @@ struct FormatFeatures {
     bool complexColumns;     // attachments and multi-value fields (Access 2007 on)
     bool calculatedColumns;  // Access 2010 on
     bool largeNumbers;       // the 64-bit Large Number type (Access 2016 on)
+    bool themeResources = false;  // MSysResources, where Access keeps the Office theme (Access 2010 on)
     std::string_view propertyMapMagic;  // what an LvProp blob starts with
 };
 
@@ -165,6 +166,8 @@ inline constexpr FileFormat kJet4Format{
                  .propertyMapMagic = "MR2"},
 };
 
+inline constexpr uint8_t kAce2010VersionByte = 3;
+
 // ACE keeps Jet 4's pages and layout; what changes from one Access version
 // to the next is what the files may hold.
 constexpr FileFormat aceFormat(std::string_view name, uint8_t versionByte, SortOrder sortOrder,
@@ -179,6 +182,7 @@ constexpr FileFormat aceFormat(std::string_view name, uint8_t versionByte, SortO
     format.features.complexColumns = true;
     format.features.calculatedColumns = calculatedColumns;
     format.features.largeNumbers = largeNumbers;
+    format.features.themeResources = versionByte >= kAce2010VersionByte;
     return format;
 }
 

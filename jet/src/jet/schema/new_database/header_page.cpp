@@ -12,14 +12,11 @@ namespace morvik::jet {
 
 namespace {
 
-// New databases are Jet 4, laid out as readHeader reads them (header.cpp).
-constexpr const FileFormat& kFormat = kJet4Format;
-constexpr const HeaderLayout& kLayout = kFormat.header;
 // A field in the masked region whose meaning is not known (see
 // NewHeaderSettings::unknownField).
 constexpr size_t kUnknownFieldOffset = 0x6a;
 
-// Bytes every Jet 4 file we have seen carries unchanged: the start of the
+// Bytes every Jet 4 and ACE file we have seen carries unchanged: the start of the
 // masked region, the engine's version after it, and a table of 256 16-bit
 // entries in the last 512 bytes of the page (its first entry 0x0101 in a
 // new file, the rest 0x0100).
@@ -45,27 +42,30 @@ void putU32(Page& page, size_t at, uint32_t value)
 
 Page encodeHeaderPage(const NewHeaderSettings& settings)
 {
-    Page page(kFormat.pageSize, 0);
+    const FileFormat& format = *settings.format;
+    const HeaderLayout& layout = format.header;  // as readHeader reads it (header.cpp)
+    Page page(format.pageSize, 0);
     page[0] = kPageTypeHeader;
     page[1] = 0x01;
-    std::memcpy(page.data() + kEngineNameOffset, kFormat.engineName.data(), kFormat.engineName.size());  // zero-terminated by the page
-    page[kVersionByteOffset] = kFormat.versionByte;
+    std::memcpy(page.data() + kEngineNameOffset, format.engineName.data(), format.engineName.size());  // zero-terminated by the page
+    page[kVersionByteOffset] = format.versionByte;
 
-    std::memcpy(page.data() + kLayout.maskedRegionOffset, kMaskedRegionStart, sizeof kMaskedRegionStart);
-    putU16(page, kLayout.codePageOffset, settings.codePage);
+    std::memcpy(page.data() + layout.maskedRegionOffset, kMaskedRegionStart, sizeof kMaskedRegionStart);
+    putU16(page, layout.codePageOffset, settings.codePage);
     // The database key (0x3e) stays zero: the file is not encrypted. An
     // unset password is stored as zero bytes masked with the integer part of
     // the creation date.
     const uint32_t dateMask = uint32_t(int32_t(settings.creationDate));
-    for (size_t i = 0; i < kLayout.passwordLength; ++i)
-        page[kLayout.passwordOffset + i] = uint8_t(dateMask >> (8 * (i % 4)));
+    for (size_t i = 0; i < layout.passwordLength; ++i)
+        page[layout.passwordOffset + i] = uint8_t(dateMask >> (8 * (i % 4)));
     putU32(page, kUnknownFieldOffset, settings.unknownField);
-    putU16(page, kLayout.sortOrderOffset, settings.sortOrder);  // its version (0x70) stays 0, the Jet 4 form
+    putU16(page, layout.sortOrderOffset, settings.sortOrder.locale);
+    page[layout.sortOrderOffset + 3] = settings.sortOrder.version;  // the high byte of the u16 after the locale
     const uint64_t dateBits = std::bit_cast<uint64_t>(settings.creationDate);
-    const size_t dateOffset = kLayout.creationDateOffset.value();
+    const size_t dateOffset = layout.creationDateOffset.value();
     putU32(page, dateOffset, uint32_t(dateBits));
     putU32(page, dateOffset + 4, uint32_t(dateBits >> 32));
-    rc4Apply(kHeaderMaskKey, std::span(page).subspan(kLayout.maskedRegionOffset, kLayout.maskedRegionLength));
+    rc4Apply(kHeaderMaskKey, std::span(page).subspan(layout.maskedRegionOffset, layout.maskedRegionLength));
 
     std::memcpy(page.data() + kEngineVersionOffset, kEngineVersion, sizeof kEngineVersion);
     for (size_t at = kEntryTableOffset; at < page.size(); at += 2)

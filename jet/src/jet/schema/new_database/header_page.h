@@ -1,5 +1,5 @@
-// The database definition page (page 0) of a new Jet 4 file: the inverse of
-// readHeader for a database without a password or encryption.
+// The database definition page (page 0) of a new Jet 4 or ACE file: the
+// inverse of readHeader for a database without a password or encryption.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +10,9 @@
 namespace morvik::jet {
 
 struct NewHeaderSettings {
+    const FileFormat* format = &kJet4Format;  // its engine name and version byte
     uint16_t codePage = 1252;
-    uint16_t sortOrder = kJet4Format.defaultSortOrder.locale;
+    SortOrder sortOrder = kJet4Format.defaultSortOrder;
     double creationDate = 0;     // a Jet date; it also masks the password area
     // A 32-bit field after the password area whose meaning is not known; Jet
     // writes a different small number in every file.

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "jet/schema/new_database/ace_system_tables.h"
+
 namespace morvik::jet {
 
 namespace {
@@ -42,18 +44,23 @@ constexpr int32_t kUsersDatabaseRights = 0x0000000e;         // open the databas
 constexpr int32_t kUsersSystemTableRights = 0x00000014;      // read the system tables
 constexpr int32_t kUsersNewTableRights = 0x000ffeff;         // inherited: full rights on new tables
 constexpr int32_t kUsersNewRelationshipRights = 0x000fffff;  // inherited: full rights on relationships
+// And as Access grants them on the tables it adds.
+constexpr int32_t kUsersNavigationPaneRights = 0x000000f4;   // read, insert, update and delete rows
+constexpr int32_t kAllRights = 0x000fffff;
 
-std::vector<ColumnValue> catalogRow(int32_t id, int32_t parentId, const char* name, int16_t type, const Bytes& owner,
-                                    double now)
+std::vector<ColumnValue> catalogRow(int32_t id, int32_t parentId, const std::string& name, int16_t type,
+                                    const Bytes* owner, int32_t flags, double now)
 {
-    return {{"Id", id},
-            {"ParentId", parentId},
-            {"Name", std::string(name)},
-            {"Type", type},
-            {"DateCreate", DateTime{now}},
-            {"DateUpdate", DateTime{now}},
-            {"Owner", owner},
-            {"Flags", kSystemObjectFlags}};
+    std::vector<ColumnValue> row = {{"Id", id},
+                                    {"ParentId", parentId},
+                                    {"Name", name},
+                                    {"Type", type},
+                                    {"DateCreate", DateTime{now}},
+                                    {"DateUpdate", DateTime{now}},
+                                    {"Flags", flags}};
+    if (owner)
+        row.push_back({"Owner", *owner});
+    return row;
 }
 
 std::vector<ColumnValue> permission(int32_t objectId, const Bytes& sid, int32_t rights, bool inheritable)
@@ -61,27 +68,67 @@ std::vector<ColumnValue> permission(int32_t objectId, const Bytes& sid, int32_t 
     return {{"ObjectId", objectId}, {"SID", sid}, {"ACM", rights}, {"FInheritable", inheritable}};
 }
 
+int32_t idOf(const SystemTable& table)
+{
+    return int32_t(table.definition.page);
+}
+
+// The owner's and the Users group's rights on a table Access adds.
+void addTablePermissions(NewRows& rows, const SystemTable& table)
+{
+    const int32_t id = idOf(table);
+    switch (table.access) {
+    case TableAccess::EngineCatalog: break;  // listed with the containers
+    case TableAccess::ReadOnly:
+        rows.push_back(permission(id, kAdminUser, kOwnerSystemObjectRights, false));
+        rows.push_back(permission(id, kUsersGroup, kUsersSystemTableRights, false));
+        break;
+    case TableAccess::AccessPrivate:
+        rows.push_back(permission(id, kAdminUser, kOwnerSystemObjectRights, false));
+        rows.push_back(permission(id, kUsersGroup, kUsersNavigationPaneRights, false));
+        break;
+    case TableAccess::Open:
+        rows.push_back(permission(id, kAdminUser, kAllRights, false));
+        rows.push_back(permission(id, kUsersGroup, kAllRights, false));
+        break;
+    case TableAccess::Shared:
+    case TableAccess::Inherited: {
+        const bool inheritable = table.access == TableAccess::Inherited;
+        rows.push_back(permission(id, kAdminUser, kUsersNewTableRights, inheritable));
+        rows.push_back(permission(id, kUsersGroup, kUsersNewTableRights, inheritable));
+        break;
+    }
+    }
+}
+
 }  // namespace
 
-std::vector<std::vector<ColumnValue>> systemCatalogRows(const std::vector<PageNumber>& tablePages, double now)
+NewRows systemCatalogRows(const std::vector<SystemTable>& tables, double now)
 {
-    const char* const names[] = {"MSysObjects", "MSysACEs", "MSysQueries", "MSysRelationships"};
-    std::vector<std::vector<ColumnValue>> rows = {
-        catalogRow(kTablesContainerId, kContainerRootId, "Tables", kContainerType, kEngine, now),
-        catalogRow(kDatabasesContainerId, kContainerRootId, "Databases", kContainerType, kEngine, now),
-        catalogRow(kRelationshipsContainerId, kContainerRootId, "Relationships", kContainerType, kEngine, now),
-        catalogRow(kDatabaseObjectId, kDatabasesContainerId, "MSysDb", kDatabaseType, kAdminUser, now),
+    NewRows rows = {
+        catalogRow(kTablesContainerId, kContainerRootId, "Tables", kContainerType, &kEngine, kSystemObjectFlags, now),
+        catalogRow(kDatabasesContainerId, kContainerRootId, "Databases", kContainerType, &kEngine, kSystemObjectFlags,
+                   now),
+        catalogRow(kRelationshipsContainerId, kContainerRootId, "Relationships", kContainerType, &kEngine,
+                   kSystemObjectFlags, now),
+        catalogRow(kDatabaseObjectId, kDatabasesContainerId, "MSysDb", kDatabaseType, &kAdminUser, kSystemObjectFlags,
+                   now),
     };
-    for (size_t i = 0; i < tablePages.size() && i < std::size(names); ++i)
-        rows.push_back(catalogRow(int32_t(tablePages[i]), kTablesContainerId, names[i], kTableType, kEngine, now));
+    for (const SystemTable& table : tables) {
+        const Bytes* owner = !table.hasOwner ? nullptr
+                             : table.access == TableAccess::EngineCatalog ? &kEngine
+                                                                          : &kAdminUser;
+        rows.push_back(
+            catalogRow(idOf(table), kTablesContainerId, table.name, kTableType, owner, table.catalogFlags, now));
+    }
     return rows;
 }
 
-std::vector<std::vector<ColumnValue>> systemPermissionRows(const std::vector<PageNumber>& tablePages)
+NewRows systemPermissionRows(const std::vector<SystemTable>& tables)
 {
-    const int32_t objects = int32_t(tablePages.at(0)), aces = int32_t(tablePages.at(1)),
-                  queries = int32_t(tablePages.at(2)), relationships = int32_t(tablePages.at(3));
-    return {
+    const int32_t objects = idOf(tables.at(0)), aces = idOf(tables.at(1)), queries = idOf(tables.at(2)),
+                  relationships = idOf(tables.at(3));
+    NewRows rows = {
         permission(objects, kAdminUser, kOwnerSystemObjectRights, false),
         permission(aces, kAdminUser, kOwnerSystemObjectRights, false),
         permission(queries, kAdminUser, kOwnerSystemObjectRights, false),
@@ -99,6 +146,22 @@ std::vector<std::vector<ColumnValue>> systemPermissionRows(const std::vector<Pag
         permission(kTablesContainerId, kUsersGroup, kUsersNewTableRights, true),
         permission(kRelationshipsContainerId, kUsersGroup, kUsersNewRelationshipRights, true),
     };
+    for (const SystemTable& table : tables)
+        addTablePermissions(rows, table);
+    return rows;
+}
+
+NewRows systemComplexColumnRows(const std::vector<SystemTable>& tables, const NewNames& names)
+{
+    bool hasResources = false;
+    for (const SystemTable& table : tables)
+        hasResources = hasResources || table.name == kResourcesTable;
+    if (!hasResources)
+        return {};
+    return {{{"ColumnName", std::string("Data")},
+             {"ComplexTypeObjectID", idOf(systemTableNamed(tables, kAttachmentTemplate))},
+             {"FlatTableID", idOf(systemTableNamed(tables, resourcesFlatTableName(names)))},
+             {"ConceptualTableID", idOf(systemTableNamed(tables, kResourcesTable))}}};  // ComplexID: the first autonumber
 }
 
 }  // namespace morvik::jet

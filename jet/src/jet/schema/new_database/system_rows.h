@@ -1,22 +1,29 @@
-// The rows a new Jet 4 database starts with, as the Jet provider writes
+// The rows a new database starts with, as the engine that makes one writes
 // them: the catalog's containers (Tables, Databases, Relationships), the
-// MSysDb object and one row per system table in MSysObjects, and the
-// permissions of the default workgroup on each of them in MSysACEs.
+// MSysDb object and one row per system table in MSysObjects, the
+// permissions of the default workgroup on each of them in MSysACEs and, in
+// a file with MSysResources, the MSysComplexColumns row of its attachment
+// column.
 #pragma once
 
 #include <vector>
 
-#include "jet/storage/page_channel.h"
+#include "jet/schema/new_database/system_tables.h"
 #include "jet/writing/table_writer.h"
 
 namespace morvik::jet {
 
-// The MSysObjects rows in the order Jet stores them. tablePages: the
-// definition pages of MSysObjects, MSysACEs, MSysQueries and
-// MSysRelationships (a table's catalog id is its definition page).
-std::vector<std::vector<ColumnValue>> systemCatalogRows(const std::vector<PageNumber>& tablePages, double now);
+using NewRows = std::vector<std::vector<ColumnValue>>;
+
+// The MSysObjects rows in the order Jet stores them. tables: as
+// systemTables lists them, each with its definition page (a table's catalog
+// id is its definition page).
+NewRows systemCatalogRows(const std::vector<SystemTable>& tables, double now);
 
 // The MSysACEs rows in the order Jet stores them.
-std::vector<std::vector<ColumnValue>> systemPermissionRows(const std::vector<PageNumber>& tablePages);
+NewRows systemPermissionRows(const std::vector<SystemTable>& tables);
+
+// The MSysComplexColumns rows; none in a file without MSysResources.
+NewRows systemComplexColumnRows(const std::vector<SystemTable>& tables, const NewNames& names);
 
 }  // namespace morvik::jet
