@@ -177,6 +177,16 @@ std::map<std::string, uint32_t> catalogFlags(Database& database)
     return flags;
 }
 
+// One property of the database object as mdb-prop prints it ("\tBuild: 1150").
+std::string databaseProperty(const std::filesystem::path& file, const std::string& name)
+{
+    std::istringstream printed(output("mdb-prop " + quoted(file) + " MSysDb"));
+    for (std::string line; std::getline(printed, line);)
+        if (line.starts_with("\t" + name + ":"))
+            return line;
+    return "(none)";
+}
+
 // MSysComplexColumns, with the catalog ids it holds replaced by the names of
 // the tables they stand for.
 std::vector<std::string> complexColumns(const std::filesystem::path& file)
@@ -283,6 +293,10 @@ TEST(CreateDatabaseTest, AccdbHoldsWhatAccessPutsInAnEmptyDatabaseOfItsVersion)
         }
         EXPECT_EQ(catalogFlags(*ours_), catalogFlags(*theirs));
         EXPECT_EQ(complexColumns(file), complexColumns(access));
+        // Which Access made the file, as Access stamps it (of its other
+        // database properties, Access adds its own when it opens the file).
+        for (const char* property : {"AccessVersion", "Build", "ProjVer"})
+            EXPECT_EQ(databaseProperty(file, property), databaseProperty(access, property)) << property;
         EXPECT_LT(std::abs(ours_->header().creationDate - currentJetTime()), 1.0 / 24) << "created now";
     }
     // mdbtools reads every system table as our reader does.

@@ -14,6 +14,7 @@
 #include "jet/schema/new_database/header_page.h"
 #include "jet/schema/new_database/system_rows.h"
 #include "jet/schema/new_database/ace_system_tables.h"
+#include "jet/schema/new_database/database_properties.h"
 #include "jet/schema/new_database/system_tables.h"
 #include "jet/storage/page_allocator.h"
 #include "jet/storage/usage_map.h"
@@ -171,7 +172,7 @@ std::vector<uint8_t> emptyDatabaseImage(double now, const FileFormat& format)
 
     // The rows go in through the table writer, which keeps each table's
     // counters, page maps and indexes.
-    insertRows(pages, tables[0], systemCatalogRows(tables, now), now);
+    insertRows(pages, tables[0], systemCatalogRows(tables, newDatabaseProperties(format), now), now);
     insertRows(pages, tables[1], systemPermissionRows(tables), now);
     const NewRows complexColumns = systemComplexColumnRows(tables, names);
     if (!complexColumns.empty())

@@ -103,7 +103,7 @@ void addTablePermissions(NewRows& rows, const SystemTable& table)
 
 }  // namespace
 
-NewRows systemCatalogRows(const std::vector<SystemTable>& tables, double now)
+NewRows systemCatalogRows(const std::vector<SystemTable>& tables, const Bytes& databaseProperties, double now)
 {
     NewRows rows = {
         catalogRow(kTablesContainerId, kContainerRootId, "Tables", kContainerType, &kEngine, kSystemObjectFlags, now),
@@ -114,6 +114,8 @@ NewRows systemCatalogRows(const std::vector<SystemTable>& tables, double now)
         catalogRow(kDatabaseObjectId, kDatabasesContainerId, "MSysDb", kDatabaseType, &kAdminUser, kSystemObjectFlags,
                    now),
     };
+    if (!databaseProperties.empty())
+        rows.back().push_back({"LvProp", databaseProperties});
     for (const SystemTable& table : tables) {
         const Bytes* owner = !table.hasOwner ? nullptr
                              : table.access == TableAccess::EngineCatalog ? &kEngine

@@ -17,8 +17,8 @@ using NewRows = std::vector<std::vector<ColumnValue>>;
 
 // The MSysObjects rows in the order Jet stores them. tables: as
 // systemTables lists them, each with its definition page (a table's catalog
-// id is its definition page).
-NewRows systemCatalogRows(const std::vector<SystemTable>& tables, double now);
+// id is its definition page). databaseProperties: MSysDb's LvProp (none when empty).
+NewRows systemCatalogRows(const std::vector<SystemTable>& tables, const Bytes& databaseProperties, double now);
 
 // The MSysACEs rows in the order Jet stores them.
 NewRows systemPermissionRows(const std::vector<SystemTable>& tables);
