@@ -462,8 +462,20 @@ TEST(CreateDatabaseTest, UnknownFormatsAndVersionsAreRefusedByName)
         EXPECT_EQ(printed, "jettool: " + file.string() + ": " + c.message + "\n");
         EXPECT_EQ(folder.fileCount(), 0u) << "a file was left behind";
     }
-    // A format the engine reads but does not make.
-    EXPECT_THROW(emptyDatabaseImage(currentJetTime(), kJet3Format), Error);
+    // Formats the engine reads but does not make.
+    for (const FileFormat* format : {&kJet3Format, &kAce2019Format}) {
+        try {
+            createDatabase(folder.path() / "other.accdb", *format);
+            ADD_FAILURE() << "no error for " << format->name;
+        } catch (const Error& error) {
+            EXPECT_EQ(error.kind(), ErrorKind::Unsupported);
+            EXPECT_EQ(std::string(error.what()),
+                      "new databases are made as Access 2000-2003 (Jet 4), Access 2007 (ACE), Access 2010 (ACE), "
+                      "Access 2016 (ACE), not as " +
+                          std::string(format->name));
+        }
+        EXPECT_EQ(folder.fileCount(), 0u) << "a file was left behind";
+    }
 
     // Without --format the name says which; the option may come after the file.
     const auto byName = folder.path() / "by-name.accdb";

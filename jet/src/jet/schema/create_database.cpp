@@ -121,6 +121,22 @@ std::string randomGuidDigits()
     return digits;
 }
 
+// The versions whose empty databases the engine knows how to make. Access
+// 2019 adds tables of its own (MSysWSDP...) that are not made here.
+constexpr const FileFormat* kMadeFormats[] = {&kJet4Format, &kAce2007Format, &kAce2010Format, &kAce2016Format};
+
+void refuseUnmadeFormat(const FileFormat& format)
+{
+    std::string made;
+    for (const FileFormat* known : kMadeFormats) {
+        if (known->engineName == format.engineName && known->versionByte == format.versionByte)
+            return;
+        made += (made.empty() ? "" : ", ") + std::string(known->name);
+    }
+    throw Error(ErrorKind::Unsupported,
+                "new databases are made as " + made + ", not as " + std::string(format.name));
+}
+
 void insertRows(PageTransaction& pages, const SystemTable& table, const NewRows& rows, double now)
 {
     const ObjectProperties none;
@@ -139,12 +155,7 @@ SortOrder newDatabaseSortOrder(const FileFormat& format)
 
 std::vector<uint8_t> emptyDatabaseImage(double now, const FileFormat& format)
 {
-    if (format.engineName != kJet4Format.engineName && format.engineName != kAceEngineName)
-        throw Error(ErrorKind::Unsupported, "new databases are made as Jet 4 or ACE files, not " +
-                                                std::string(format.name));
-    if (format.engineName == kJet4Format.engineName && format.versionByte != kJet4Format.versionByte)
-        throw Error(ErrorKind::Unsupported, "new databases are made as Jet 4 or ACE files, not " +
-                                                std::string(format.name));
+    refuseUnmadeFormat(format);
     NewHeaderSettings settings;
     settings.format = &format;
     settings.sortOrder = newDatabaseSortOrder(format);

@@ -26,8 +26,8 @@ namespace morvik::jet {
 // Writes the new database under a temporary name beside `path`, syncs it and
 // renames it to `path` only when complete. Refused (Error, Io) when `path`
 // exists (it is left as it is) or its folder cannot take a new file; on any
-// failure nothing is left behind. `format`: Jet 4 or an ACE version
-// (Unsupported for any other).
+// failure nothing is left behind. `format`: Jet 4, or ACE as Access 2007,
+// 2010 or 2016 make it (Unsupported for any other).
 void createDatabase(const std::filesystem::path& path, const FileFormat& format = kJet4Format);
 
 // The bytes of a new empty database created at `now` (a Jet date, local
