@@ -162,6 +162,44 @@ TEST(IndexKeyCasesTest, TextKeysIgnoreCaseJoinAccentsAndKeepOnlyTheFirst255Chara
     EXPECT_NE(key(ColumnType::Memo, prefix.substr(1) + "a"), key(ColumnType::Memo, prefix.substr(1) + "b"));
 }
 
+// A column keeps the form of General it was made with; the two forms'
+// tables give most characters different codes, and Access 2010's gives
+// codes of up to eight inline and three extra bytes.
+TEST(IndexKeyCasesTest, TextTakesTheCodesOfItsColumnsFormOfGeneral)
+{
+    struct Case {
+        const char* text;
+        const char* legacy;
+        const char* access2010;
+    };
+    const Case cases[] = {
+        {"a", "7f 4a 01 00", "7f 0e 02 01 00"},
+        {"\u00e9", "7f 51 01 0e 00", "7f 0e 21 01 0e 00"},  // é: e and an accent
+        // ㎣ (U+33A3) is "mm3" with three accent bytes in the newer form.
+        {"a\u33a3", "7f 4a 61 0f 01 00", "7f 0e 02 0e 51 0f 18 0e 48 01 02 02 02 04 00"},
+        // An Arabic ligature mark the legacy form leaves out.
+        {"\u06d6", "7f 01 00", "7f 29 6e 29 20 0e 48 0e 35 01 00"},
+    };
+    ColumnDefinition legacy = column(ColumnType::Text);
+    ColumnDefinition access2010 = legacy;
+    access2010.sortOrderVersion = kGeneralSortOrder2010.version;
+    auto keyIn = [](const ColumnDefinition& c, const std::string& text, bool ascending = true) {
+        std::vector<uint8_t> bytes;
+        appendIndexKeyColumn(bytes, c, ascending, text);
+        return hex(bytes);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(keyIn(legacy, c.text), c.legacy);
+        EXPECT_EQ(keyIn(access2010, c.text), c.access2010);
+    }
+    EXPECT_EQ(keyIn(access2010, "a", false), "80 f1 fd fe ff 00");
+    // Case still folds and accents still follow the letters.
+    EXPECT_EQ(keyIn(access2010, "Stra\u00dfe"), keyIn(access2010, "STRASSE"));
+    EXPECT_LT(keyIn(access2010, "resume"), keyIn(access2010, "r\u00e9sum\u00e9"));
+    EXPECT_LT(keyIn(access2010, "r\u00e9sum\u00e9"), keyIn(access2010, "resumes"));
+}
+
 TEST(IndexKeyCasesTest, RefusesWhatItCannotEncode)
 {
     // A character beyond U+FFFF has no code in the sort order's tables.
@@ -183,10 +221,13 @@ TEST(IndexKeyCasesTest, RefusesWhatItCannotEncode)
     table.columns[1].sortOrder = 0x804;  // Chinese (pinyin)
     EXPECT_FALSE(canEncodeTextSortOrder(0x804, 0));
     EXPECT_TRUE(canEncodeTextSortOrder(kGeneralSortOrder, 0));
-    EXPECT_FALSE(canEncodeTextSortOrder(kGeneralSortOrder, 1));  // Access 2010's General
+    EXPECT_TRUE(canEncodeTextSortOrder(kGeneralSortOrder, 1));   // Access 2010's General
+    EXPECT_FALSE(canEncodeTextSortOrder(kGeneralSortOrder, 2));  // a form this program does not know
     DatabaseHeader header;
     header.sortOrder = kGeneralSortOrder;
     header.sortOrderVersion = 0x0100;  // version 1, in the high byte
+    EXPECT_TRUE(canEncodeTextSortOrder(header));
+    header.sortOrderVersion = 0x0200;
     EXPECT_FALSE(canEncodeTextSortOrder(header));
     std::string reason = indexKeyUnsupportedReason(table, index);
     EXPECT_NE(reason.find("\"Name\""), std::string::npos) << reason;

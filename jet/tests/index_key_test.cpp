@@ -81,7 +81,20 @@ bool allNull(const TableDefinition& table, const RealIndex& index, const std::ve
 struct Tally {
     size_t indexes = 0;
     size_t keys = 0;
+    std::vector<std::string> notCompared;
 };
+
+// A column whose type this reader does not know yet (Date/Time Extended
+// until its values are read) gives no key; every other index must.
+bool overColumnOfUnknownType(const TableDefinition& table, const RealIndex& index)
+{
+    for (const auto& indexColumn : index.columns)
+        for (const auto& column : table.columns)
+            if (column.number == indexColumn.columnNumber && !isKnownColumnType(column.typeCode) &&
+                column.typeCode != kComplexColumnTypeCode)
+                return true;
+    return false;
+}
 
 // Compares every row's key with the stored entry of that row.
 void compareIndex(Database& db, const Table& table, size_t number, Tally& tally)
@@ -89,7 +102,12 @@ void compareIndex(Database& db, const Table& table, size_t number, Tally& tally)
     const TableDefinition& definition = table.definition();
     const RealIndex& index = definition.realIndexes[number];
     SCOPED_TRACE(table.name() + " index " + std::to_string(number));
-    ASSERT_EQ(indexKeyUnsupportedReason(definition, index), "");
+    const std::string reason = indexKeyUnsupportedReason(definition, index);
+    if (!reason.empty() && overColumnOfUnknownType(definition, index)) {
+        tally.notCompared.push_back(table.name() + " index " + std::to_string(number) + ": " + reason);
+        return;
+    }
+    ASSERT_EQ(reason, "");
 
     std::map<RowId, std::vector<uint8_t>> stored;
     for (auto& entry : storedEntries(db.channel(), index))
@@ -116,7 +134,14 @@ void compareIndex(Database& db, const Table& table, size_t number, Tally& tally)
     ++tally.indexes;
 }
 
-class StoredKeysTest : public ::testing::TestWithParam<const char*> {};
+class StoredKeysTest : public ::testing::TestWithParam<std::string> {};
+
+// The cases are listed before any test runs: without the folder there are
+// none (the Jet 4 cases still say that the fixtures are missing).
+std::vector<std::string> accdbFixturesIfPresent()
+{
+    return testing::missingFixturesMessage().empty() ? testing::accdbFixtureNames() : std::vector<std::string>{};
+}
 
 TEST_P(StoredKeysTest, EveryRowsKeyIsTheKeyAccessStored)
 {
@@ -132,14 +157,21 @@ TEST_P(StoredKeysTest, EveryRowsKeyIsTheKeyAccessStored)
             compareIndex(*db, table, number, tally);
     }
     std::cout << GetParam() << ": " << tally.keys << " keys of " << tally.indexes << " indexes match\n";
+    for (const auto& skipped : tally.notCompared)
+        std::cout << "  not compared: " << skipped << "\n";
     EXPECT_GT(tally.keys, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, StoredKeysTest,
-                         ::testing::Values("adox_jet4.mdb", "compIndexTestV2000.mdb", "delTestV2000.mdb",
+                         ::testing::Values<std::string>("adox_jet4.mdb", "compIndexTestV2000.mdb", "delTestV2000.mdb",
                                            "fixedNumericTestV2000.mdb", "indexTestV2000.mdb",
                                            "overflowTestV2000.mdb", "test2V2000.mdb",
                                            "testUnicodeCompV2003.mdb", "testV2000.mdb"));
+
+// Access 2007 keeps the legacy General sort order; 2010 and later write the
+// newer one, though a file may still hold columns (or a whole database) in
+// the legacy form.
+INSTANTIATE_TEST_SUITE_P(Accdb, StoredKeysTest, ::testing::ValuesIn(accdbFixturesIfPresent()));
 
 }  // namespace
 }  // namespace morvik::jet

@@ -1,6 +1,6 @@
-// The compiled-in sort order tables give every code unit the code the two
-// published code tables give it (one line per unit: a letter for the kind,
-// then comma-separated hexadecimal fields).
+// The compiled-in tables of both forms of the General sort order give every
+// code unit the code the published code tables give it (one line per unit: a
+// letter for the kind, then comma-separated hexadecimal fields).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -77,21 +77,45 @@ TextSortCode expectedCode(const std::string& line)
     return code;
 }
 
-TEST(TextSortCodesTest, EveryCodeUnitHasItsTableCode)
+struct TableFiles {
+    SortOrder order;
+    const char* low;   // code units 0x00-0xff
+    const char* high;  // 0x100-0xffff without the surrogates
+};
+
+class TextSortCodesTest : public ::testing::TestWithParam<TableFiles> {};
+
+TEST_P(TextSortCodesTest, EveryCodeUnitHasItsTableCode)
 {
     MORVIK_NEEDS_SORT_TABLES();
+    const TextSortTable* table = textSortTable(GetParam().order);
+    ASSERT_NE(table, nullptr);
     const std::filesystem::path dir = testing::sortTablesDir();
-    std::ifstream low(dir / "index_codes_genleg.txt"), high(dir / "index_codes_ext_genleg.txt");
+    std::ifstream low(dir / GetParam().low), high(dir / GetParam().high);
     ASSERT_TRUE(low && high) << "the code tables are not in " << dir;
     std::string line;
     for (uint32_t unit = 0; unit <= 0xffff; ++unit) {
         if (unit >= 0xd800 && unit <= 0xdfff) {
-            EXPECT_EQ(textSortCode(char16_t(unit)).kind, TextSortKind::Surrogate);
+            EXPECT_EQ(textSortCode(*table, char16_t(unit)).kind, TextSortKind::Surrogate);
             continue;
         }
         ASSERT_TRUE(std::getline(unit < 0x100 ? low : high, line)) << "tables end at " << unit;
-        EXPECT_EQ(describe(textSortCode(char16_t(unit))), describe(expectedCode(line))) << "unit " << unit;
+        EXPECT_EQ(describe(textSortCode(*table, char16_t(unit))), describe(expectedCode(line))) << "unit " << unit;
     }
+    EXPECT_FALSE(std::getline(high, line)) << "the table has codes beyond U+FFFF";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothForms, TextSortCodesTest,
+    ::testing::Values(TableFiles{kGeneralLegacySortOrder, "index_codes_genleg.txt", "index_codes_ext_genleg.txt"},
+                      TableFiles{kGeneralSortOrder2010, "index_codes_gen.txt", "index_codes_ext_gen.txt"}),
+    [](const auto& info) { return info.param.order.version == 0 ? "Legacy" : "Access2010"; });
+
+TEST(TextSortTableTest, OnlyTheGeneralSortOrderHasATable)
+{
+    EXPECT_NE(textSortTable(kGeneralLegacySortOrder), textSortTable(kGeneralSortOrder2010));
+    EXPECT_EQ(textSortTable(SortOrder{0x804, 0}), nullptr);  // Chinese (pinyin)
+    EXPECT_EQ(textSortTable(SortOrder{0x409, 2}), nullptr);  // a form not known yet
 }
 
 }  // namespace

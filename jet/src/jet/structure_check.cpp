@@ -158,9 +158,9 @@ private:
             if (!first)
                 throw inconsistent(where + " also belongs to index " + claim->second);
         }
-        if (!result.keysCompared)
+        if (!result.keysNotComparedBecause.empty())
             report_.notes.push_back("table " + table.name() + ", index " + result.name +
-                                    ": its text sort order is not known; only its rows were compared");
+                                    ": only its rows were compared: " + result.keysNotComparedBecause);
         ++check.indexes;
         check.indexEntries += result.entries;
         check.indexPages += result.pages.size();

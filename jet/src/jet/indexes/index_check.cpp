@@ -178,7 +178,8 @@ IndexCheck checkIndex(Database& db, const Table& table, size_t realIndex, const 
         bool unique = real.flags & RealIndex::kUniqueFlag;
         for (const auto& logical : definition.indexes)
             unique = unique || (logical.realIndex == realIndex && logical.isPrimaryKey());
-        check.keysCompared = indexKeyUnsupportedReason(definition, real).empty();
+        check.keysNotComparedBecause = indexKeyUnsupportedReason(definition, real);
+        const bool compareKeys = check.keysNotComparedBecause.empty();
 
         std::vector<IndexEntry> expected;
         std::set<RowId> allNull;
@@ -194,11 +195,11 @@ IndexCheck checkIndex(Database& db, const Table& table, size_t realIndex, const 
                 allNull.insert(id);
             if (everyNull && ignoreNulls)
                 continue;
-            expected.push_back(IndexEntry{check.keysCompared ? encodeIndexKey(definition, real, values)
+            expected.push_back(IndexEntry{compareKeys ? encodeIndexKey(definition, real, values)
                                                              : std::vector<uint8_t>{},
                                           id, 0});
         }
-        if (check.keysCompared) {
+        if (compareKeys) {
             std::sort(expected.begin(), expected.end(),
                       [](const IndexEntry& a, const IndexEntry& b) { return compareIndexEntries(a, b) < 0; });
             for (size_t i = 0; i < std::max(expected.size(), tree.entries.size()); ++i) {

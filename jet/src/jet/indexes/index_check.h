@@ -11,8 +11,9 @@
 //     that ignores nulls leaves out), each key the encoding of its row's
 //     values; a primary key or unique index holds no key twice (but for rows
 //     whose key columns are all null).
-// Where the keys cannot be built (an unknown text sort order) only the rows
-// the entries point to are compared, and the caller is told so.
+// Where the keys cannot be built (a text sort order without a code table, a
+// column type this reader does not know) only the rows the entries point to
+// are compared, and the caller is told why.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +29,9 @@ struct IndexCheck {
     std::string name;
     uint64_t entries = 0;
     std::vector<PageNumber> pages;  // the tree's pages
-    bool keysCompared = true;
+    // Empty when every entry's key was compared with its row's; otherwise
+    // why the keys cannot be built (indexKeyUnsupportedReason).
+    std::string keysNotComparedBecause;
 };
 
 // Throws Error (Corrupt) naming the index and the page or row.

@@ -22,6 +22,7 @@ constexpr uint8_t kYes = 0x00;
 constexpr uint8_t kNo = 0xff;
 constexpr size_t kBinaryGroup = 8;
 constexpr uint8_t kMoreGroups = 9;
+constexpr size_t kComplexIdSize = 4;
 
 void invert(std::vector<uint8_t>& bytes, size_t from)
 {
@@ -97,6 +98,21 @@ void appendGuid(std::vector<uint8_t>& key, const Guid& guid, bool ascending)
     appendBinary(key, ordered, sizeof ordered, ascending);
 }
 
+void appendComplexId(std::vector<uint8_t>& key, const ColumnDefinition& column, bool ascending, const Value& value)
+{
+    if (value.isNull()) {
+        key.push_back(ascending ? kNullFlagAscending : kNullFlagDescending);
+        return;
+    }
+    if (!value.is<Bytes>() || value.as<Bytes>().size() != kComplexIdSize)
+        throw Error(ErrorKind::Corrupt, "the complex column \"" + column.name + "\" holds " +
+                                            std::to_string(value.is<Bytes>() ? value.as<Bytes>().size() : 0) +
+                                            " bytes instead of its 4-byte id");
+    const Bytes& stored = value.as<Bytes>();
+    key.push_back(ascending ? kValueFlagAscending : kValueFlagDescending);
+    appendInteger(key, int32_t(stored[0] | stored[1] << 8 | stored[2] << 16 | uint32_t(stored[3]) << 24), ascending);
+}
+
 // The column's position in the definition's column list, or -1.
 std::ptrdiff_t findColumnByNumber(const TableDefinition& table, uint16_t number)
 {
@@ -113,9 +129,14 @@ std::string hex16(uint16_t value)
     return text;
 }
 
+bool isComplexColumn(const ColumnDefinition& column)
+{
+    return column.typeCode == kComplexColumnTypeCode;
+}
+
 std::string columnUnsupportedReason(const ColumnDefinition& column)
 {
-    if (column.typeCode != uint8_t(column.type))
+    if (column.typeCode != uint8_t(column.type) && !isComplexColumn(column))
         return "the index on column \"" + column.name + "\" has a column type this program does not know, " +
                "whose keys it cannot build";
     if (column.type == ColumnType::Ole)
@@ -124,7 +145,8 @@ std::string columnUnsupportedReason(const ColumnDefinition& column)
     if (isTextualType(column.type) && !canEncodeTextSortOrder(column.sortOrder, column.sortOrderVersion))
         return "the index on column \"" + column.name + "\" uses sort order " + hex16(column.sortOrder) +
                (column.sortOrderVersion ? " version " + std::to_string(column.sortOrderVersion) : "") +
-               ", whose keys this program cannot build (only the General sort order is supported)";
+               ", whose keys this program cannot build (only the General sort order, legacy or of Access 2010, "
+               "is supported)";
     return {};
 }
 
@@ -132,7 +154,7 @@ std::string columnUnsupportedReason(const ColumnDefinition& column)
 
 bool canEncodeTextSortOrder(uint16_t sortOrder, uint8_t sortOrderVersion)
 {
-    return sortOrder == kGeneralLegacySortOrder.locale && sortOrderVersion == kGeneralLegacySortOrder.version;
+    return textSortTable(SortOrder{sortOrder, sortOrderVersion}) != nullptr;
 }
 
 bool canEncodeTextSortOrder(const DatabaseHeader& header)
@@ -166,6 +188,10 @@ void appendIndexKeyColumn(std::vector<uint8_t>& key, const ColumnDefinition& col
 {
     if (std::string reason = columnUnsupportedReason(column); !reason.empty())
         throw Error(ErrorKind::Unsupported, reason);
+    if (isComplexColumn(column)) {
+        appendComplexId(key, column, ascending, value);
+        return;
+    }
 
     if (column.type == ColumnType::Boolean) {
         // Yes/No has no null: a missing value is No.
@@ -206,7 +232,7 @@ void appendIndexKeyColumn(std::vector<uint8_t>& key, const ColumnDefinition& col
     case ColumnType::Memo: {
         std::vector<uint16_t> units = utf8ToUtf16(stored.as<std::string>(), column.name);
         std::u16string text(units.begin(), units.end());
-        appendGeneralTextKey(key, text, ascending);
+        appendTextKey(key, text, ascending, *textSortTable(SortOrder{column.sortOrder, column.sortOrderVersion}));
         break;
     }
     case ColumnType::Boolean:

@@ -20,13 +20,15 @@
 //             descending Decimal index does not sort by value (Access 2007
 //             changed this; Jet 4 files keep the old form).
 //   Text, Memo
-//             the General sort order's codes (text_index_key.h), the first
-//             255 characters only.
+//             the codes of the column's form of the General sort order
+//             (text_index_key.h), the first 255 characters only.
 //   GUID      its 16 bytes in text order (the first three groups
 //             big-endian), as binary below.
 //   Binary    8-byte groups, each followed by a byte: 9 when more data
 //             follows, else the number of bytes used in the last group (the
 //             rest of that group is zeros).
+//   Complex   (attachments, multi-value fields, version history) the
+//             column's 32-bit id in the row, as a Long.
 // A descending column has every byte of its value inverted (Binary and GUID
 // keep the 9 of inner groups as they are).
 #pragma once
@@ -42,11 +44,17 @@
 
 namespace morvik::jet {
 
+// The stored type code of a complex column (attachments, multi-value fields,
+// version history of Access 2007 on). The row holds its 32-bit id, which the
+// rest of this reader keeps as raw bytes; its keys are those of a Long.
+inline constexpr uint8_t kComplexColumnTypeCode = 0x12;
+
 // The locale id of the "General" sort order (file_format.h).
 inline constexpr uint16_t kGeneralSortOrder = kGeneralLegacySortOrder.locale;
 
 // Whether text keys in this sort order (a column's sortOrder and
-// sortOrderVersion) can be built: General in its legacy form only. Keys of
+// sortOrderVersion) can be built: General, in its legacy form or in that of
+// Access 2010 and later. Keys of
 // other sort orders (Chinese pinyin or stroke count, other languages) follow
 // collation tables this engine does not have; an index over such a column
 // must not be maintained by this engine.

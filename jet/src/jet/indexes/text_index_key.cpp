@@ -3,7 +3,6 @@
 #include <string>
 
 #include "jet/error.h"
-#include "jet/indexes/text_sort_codes.h"
 
 namespace morvik::jet {
 namespace {
@@ -78,7 +77,7 @@ void appendFlags(std::vector<uint8_t>& key, std::vector<uint8_t> flags)
 
 }  // namespace
 
-void appendGeneralTextKey(std::vector<uint8_t>& key, std::u16string_view text, bool ascending)
+void appendTextKey(std::vector<uint8_t>& key, std::u16string_view text, bool ascending, const TextSortTable& table)
 {
     text = text.substr(0, kMaxIndexedTextUnits);
     const size_t start = key.size();
@@ -88,7 +87,7 @@ void appendGeneralTextKey(std::vector<uint8_t>& key, std::u16string_view text, b
     std::vector<uint8_t> flags;
     size_t inlineCharacters = 0;  // characters that gave inline bytes so far
     for (char16_t unit : text) {
-        TextSortCode code = textSortCode(unit);
+        TextSortCode code = textSortCode(table, unit);
         const size_t character = inlineCharacters;
         switch (code.kind) {
         case TextSortKind::Surrogate:

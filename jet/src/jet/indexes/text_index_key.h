@@ -1,8 +1,10 @@
-// Text in an index key, in the General sort order as Jet 4 builds it.
+// Text in an index key, in the General sort order as Access builds it. Both
+// forms of the sort order (the legacy one and that of Access 2010 on) build
+// their keys alike and differ only in their code tables.
 //
 // Every character is looked up in the sort order's code table
 // (text_sort_codes.h). The key is made of sections:
-//   1. the inline codes: one to four bytes per character that has them.
+//   1. the inline codes: one to eight bytes per character that has them.
 //      Letters of either case and with or without accents share their base
 //      letter's code, so the key sorts without regard to case or accents
 //      first. Then 0x01.
@@ -30,12 +32,15 @@
 #include <string_view>
 #include <vector>
 
+#include "jet/indexes/text_sort_codes.h"
+
 namespace morvik::jet {
 
 // Appends the key bytes of one non-null text value (the part after the
-// column's flag byte). Throws Error (Unsupported) for a character outside
-// the Basic Multilingual Plane, whose key Jet's tables do not give.
-void appendGeneralTextKey(std::vector<uint8_t>& key, std::u16string_view text, bool ascending);
+// column's flag byte), with the codes of `table`. Throws Error (Unsupported)
+// for a character outside the Basic Multilingual Plane, whose key the
+// tables do not give.
+void appendTextKey(std::vector<uint8_t>& key, std::u16string_view text, bool ascending, const TextSortTable& table);
 
 // The longest prefix of a text value, in UTF-16 code units, that an index key holds.
 inline constexpr size_t kMaxIndexedTextUnits = 255;
