@@ -20,6 +20,7 @@
 #include "jet/writing/database_editor.h"
 #include "jet/error.h"
 #include "jet/indexes/index_reader.h"
+#include "jet/sql/sql_session.h"
 #include "jet/structure_check.h"
 #include "jet/writing/table_writer.h"
 #include "mdbtools_agreement.h"
@@ -317,6 +318,73 @@ TEST(IndexUniqueness, DuplicatesAndNullsAreRefusedWithNothingChanged)
     EXPECT_EQ(rowsInIndexOrder(db->channel(), definition, "Code"), std::vector<RowId>{first});
     EXPECT_EQ(findRowsByKey(db->channel(), definition, "Code", {std::string("abc")}), std::vector<RowId>{first});
     EXPECT_NO_THROW(testing::checkFile(file));
+}
+
+// Access 2010 and later key text in the newer form of the General sort
+// order. On a copy of an Access 2010 file, a unique index over a text column
+// Access made (in that form) is kept exact through inserts, updates and
+// deletes of text in several scripts, including a delete that cascades over
+// a relationship; a duplicate (differing only in case) is refused.
+TEST(IndexMaintenance, Access2010TextKeysStayExactThroughWrites)
+{
+    MORVIK_NEEDS_FIXTURES();
+    auto file = testing::copyFixture("accdb/indexTestV2010.accdb");
+    const std::string pieces[] = {"r\u00e9sum\u00e9", "Stra\u00dfe",    "na\u00efve",  "\u65e5\u672c\u8a9e",
+                                  "\u30ab\u30bf\u30ab\u30ca", "\uff76\uff80\uff76\uff85", "a-b", "\u00c6r\u00f8",
+                                  "\u0391\u03b8\u03ae\u03bd\u03b1", "\u041c\u043e\u0441\u043a\u0432\u0430",
+                                  "\u33a3",          "x\u06d6"};
+    auto text = [&](size_t i) { return pieces[i % std::size(pieces)] + " " + std::to_string(i); };
+    std::map<int32_t, std::string> expected;  // Table2: id -> data
+    {
+        auto editor = DatabaseEditor::open(file);
+        const ColumnDefinition* data = editor->database().table("Table2").definition().findColumn("data");
+        ASSERT_NE(data, nullptr);
+        ASSERT_EQ(data->sortOrderVersion, kGeneralSortOrder2010.version);
+        sql::SqlSession(*editor).run("CREATE UNIQUE INDEX ByData ON Table2 (data)");
+        for (const auto& row : testing::readRows(file, "Table2"))
+            expected[row.values[0].as<int32_t>()] = row.values[1].as<std::string>();
+
+        std::map<int32_t, RowId> rows;
+        for (int32_t id = 100; id < 400; ++id) {
+            rows[id] = editor->insert("Table2", {{"id", id}, {"data", text(size_t(id))}});
+            expected[id] = text(size_t(id));
+        }
+        for (int32_t id = 100; id < 400; id += 7) {
+            editor->update("Table2", rows[id], {{"data", text(size_t(id) + 1000)}});
+            expected[id] = text(size_t(id) + 1000);
+        }
+        for (int32_t id = 101; id < 400; id += 5) {
+            editor->remove("Table2", rows[id]);
+            expected.erase(id);
+        }
+        // Table1 rows 1 and 2 refer to Table2 row 1, and go with it.
+        editor->remove("Table2", testing::rowWithId(*editor, "Table2", 1));
+        expected.erase(1);
+    }
+    const auto before = testing::fileBytes(file);
+    {
+        auto editor = DatabaseEditor::open(file);
+        try {
+            editor->insert("Table2", {{"id", 999}, {"data", std::string("R\u00c9SUM\u00c9 108")}});
+            ADD_FAILURE() << "a duplicate was accepted";
+        } catch (const Error& error) {
+            EXPECT_NE(std::string(error.what()).find("in index ByData"), std::string::npos) << error.what();
+        }
+    }
+    EXPECT_EQ(testing::fileBytes(file), before);
+
+    ASSERT_NO_THROW(testing::checkFile(file));
+    std::map<int32_t, std::string> stored;
+    for (const auto& row : testing::readRows(file, "Table2"))
+        stored[row.values[0].as<int32_t>()] = row.values[1].as<std::string>();
+    EXPECT_EQ(stored, expected);
+    EXPECT_EQ(testing::readRows(file, "Table1").size(), 2u);
+    // A search by text, as a filter runs it, ignores case and finds the row.
+    auto db = Database::open(file);
+    const TableDefinition& table2 = db->table("Table2").definition();
+    EXPECT_EQ(findRowsByKey(db->channel(), table2, "ByData", {std::string("STRASSE 109")}).size(), 1u);
+    EXPECT_EQ(rowsInIndexOrder(db->channel(), table2, "ByData").size(), expected.size());
+    testing::expectMdbtoolsAgrees(file);
 }
 
 // A text index in a sort order whose keys this engine cannot build: the
