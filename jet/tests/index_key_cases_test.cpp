@@ -42,10 +42,10 @@ ColumnDefinition column(ColumnType type)
     return c;
 }
 
-std::string key(ColumnType type, const Value& value, bool ascending = true)
+std::string key(ColumnType type, const Value& value, bool ascending = true, const FileFormat& format = kJet4Format)
 {
     std::vector<uint8_t> bytes;
-    appendIndexKeyColumn(bytes, column(type), ascending, value);
+    appendIndexKeyColumn(bytes, column(type), ascending, value, format);
     return hex(bytes);
 }
 
@@ -106,9 +106,33 @@ TEST(IndexKeyCasesTest, EachTypeAscendingAndDescending)
     }
 }
 
+// Access 2007 and later build a descending Decimal key the other way round,
+// so that it sorts by value; ascending keys are the same in every version.
+TEST(IndexKeyCasesTest, DecimalKeysOfAccess2007AndLater)
+{
+    struct Case {
+        Value value;
+        const char* ascending;
+        const char* descending;
+    };
+    const Case cases[] = {
+        {decimal(15), "7f ff 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 0f",
+         "80 00 ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff f0"},
+        {decimal(-15), "7f 00 ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff f0",
+         "80 ff 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 0f"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value.toText());
+        EXPECT_EQ(key(ColumnType::Numeric, c.value, true, kAce2010Format), c.ascending);
+        EXPECT_EQ(key(ColumnType::Numeric, c.value, true, kJet4Format), c.ascending);
+        EXPECT_EQ(key(ColumnType::Numeric, c.value, false, kAce2007Format), c.descending);
+    }
+}
+
 // Keys sort as the values do (descending: in reverse), which is what lets a
 // search walk an index by comparing bytes. Jet 4's descending Decimal is
-// the one known exception and is left out.
+// the one known exception and is left out; the series are keyed as Access
+// 2007 and later key them.
 TEST(IndexKeyCasesTest, KeysSortAsTheirValues)
 {
     struct Series {
@@ -116,6 +140,7 @@ TEST(IndexKeyCasesTest, KeysSortAsTheirValues)
         std::vector<Value> ascendingValues;
     };
     const Series series[] = {
+        {ColumnType::Numeric, {decimal(-1000), decimal(-15), decimal(-1), decimal(0), decimal(1), decimal(256)}},
         {ColumnType::Boolean, {true, false}},
         {ColumnType::Byte, {uint8_t(0), uint8_t(1), uint8_t(255)}},
         {ColumnType::Integer, {int16_t(-32768), int16_t(-1), int16_t(0), int16_t(1), int16_t(32767)}},
@@ -134,16 +159,16 @@ TEST(IndexKeyCasesTest, KeysSortAsTheirValues)
             for (size_t i = 1; i < s.ascendingValues.size(); ++i) {
                 SCOPED_TRACE(s.ascendingValues[i - 1].toText() + " before " + s.ascendingValues[i].toText());
                 std::vector<uint8_t> lower, higher;
-                appendIndexKeyColumn(lower, column(s.type), ascending, s.ascendingValues[i - 1]);
-                appendIndexKeyColumn(higher, column(s.type), ascending, s.ascendingValues[i]);
+                appendIndexKeyColumn(lower, column(s.type), ascending, s.ascendingValues[i - 1], kAce2007Format);
+                appendIndexKeyColumn(higher, column(s.type), ascending, s.ascendingValues[i], kAce2007Format);
                 EXPECT_TRUE(ascending ? lower < higher : higher < lower) << hex(lower) << " / " << hex(higher);
             }
             // A null sorts before every value ascending and after every value descending.
             if (s.type == ColumnType::Boolean)
                 continue;
             std::vector<uint8_t> null, first;
-            appendIndexKeyColumn(null, column(s.type), ascending, Null{});
-            appendIndexKeyColumn(first, column(s.type), ascending, s.ascendingValues.front());
+            appendIndexKeyColumn(null, column(s.type), ascending, Null{}, kAce2007Format);
+            appendIndexKeyColumn(first, column(s.type), ascending, s.ascendingValues.front(), kAce2007Format);
             EXPECT_EQ(ascending, null < first);
         }
     }
@@ -185,7 +210,7 @@ TEST(IndexKeyCasesTest, TextTakesTheCodesOfItsColumnsFormOfGeneral)
     access2010.sortOrderVersion = kGeneralSortOrder2010.version;
     auto keyIn = [](const ColumnDefinition& c, const std::string& text, bool ascending = true) {
         std::vector<uint8_t> bytes;
-        appendIndexKeyColumn(bytes, c, ascending, text);
+        appendIndexKeyColumn(bytes, c, ascending, text, kAce2010Format);
         return hex(bytes);
     };
     for (const auto& c : cases) {

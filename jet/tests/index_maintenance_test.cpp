@@ -387,6 +387,38 @@ TEST(IndexMaintenance, Access2010TextKeysStayExactThroughWrites)
     testing::expectMdbtoolsAgrees(file);
 }
 
+// A table made by this program takes the database's sort order for its text
+// columns: the legacy form in an Access 2007 file, the newer one in an
+// Access 2010 file, whose keys Access would build for such a column.
+TEST(IndexMaintenance, NewTextColumnsTakeTheDatabasesFormOfGeneral)
+{
+    MORVIK_NEEDS_FIXTURES();
+    const std::pair<const char*, SortOrder> cases[] = {{"accdb/indexTestV2007.accdb", kGeneralLegacySortOrder},
+                                                       {"accdb/indexTestV2010.accdb", kGeneralSortOrder2010}};
+    for (const auto& [fixture, order] : cases) {
+        SCOPED_TRACE(fixture);
+        auto file = testing::copyFixture(fixture);
+        {
+            auto editor = DatabaseEditor::open(file);
+            sql::SqlSession session(*editor);
+            session.run("CREATE TABLE Streets (Id LONG, Name TEXT(50))");
+            session.run("CREATE UNIQUE INDEX ByName ON Streets (Name)");
+            for (const char* row : {"1, 'Stra\u00dfe'", "2, '\u65e5\u672c'", "3, 'na\u00efve'"})
+                session.run(std::string("INSERT INTO Streets (Id, Name) VALUES (") + row + ")");
+            EXPECT_NE(testing::errorOf(session, "INSERT INTO Streets (Id, Name) VALUES (4, 'STRASSE')").find("ByName"),
+                      std::string::npos);
+        }
+        auto db = Database::open(file);
+        const ColumnDefinition* name = db->table("Streets").definition().findColumn("Name");
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->sortOrder, order.locale);
+        EXPECT_EQ(name->sortOrderVersion, order.version);
+        EXPECT_EQ(db->table("Streets").rowCount(), 3u);
+        EXPECT_NO_THROW(testing::checkFile(file));
+        testing::expectMdbtoolsAgrees(file);
+    }
+}
+
 // A text index in a sort order whose keys this engine cannot build: the
 // table reads as before, every write is refused naming the index, and the
 // structure check compares only the rows that index points to.

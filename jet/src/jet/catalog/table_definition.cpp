@@ -117,6 +117,7 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b)
 TableDefinition readTableDefinition(PageChannel& channel, PageNumber firstPage)
 {
     TableDefinition table;
+    table.format = &channel.format();
     table.page = firstPage;
     std::vector<uint8_t> buffer = gatherDefinition(channel, firstPage, table.pages);
     ByteReader bytes(buffer, "table definition");

@@ -118,6 +118,9 @@ struct TableDefinition {
 
     PageNumber page = 0;
     std::vector<PageNumber> pages;  // the first and its continuation pages
+    // The version of the file the table is in, which decides how keys of
+    // some types are built (index_key.h).
+    const FileFormat* format = &kJet4Format;
     uint32_t rowCount = 0;
     uint32_t nextAutoNumber = 0;
     uint8_t tableType = 0;

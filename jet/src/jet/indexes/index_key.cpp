@@ -61,15 +61,16 @@ void appendFloatingBits(std::vector<uint8_t>& key, Unsigned bits, bool ascending
         invert(key, start);
 }
 
-void appendDecimal(std::vector<uint8_t>& key, const Decimal& value, bool ascending)
+void appendDecimal(std::vector<uint8_t>& key, const Decimal& value, bool ascending, DecimalKeyForm form)
 {
     const bool negative = value.negative && value.unscaled != 0;
     size_t start = key.size();
-    key.push_back(0);
+    key.push_back(0xff);
     appendBigEndian(key, value.unscaled);
     if (negative == ascending)
         invert(key, start);
-    key[start] = negative ? 0x00 : 0xff;
+    if (form == DecimalKeyForm::SignByteAfterInversion)
+        key[start] = negative ? 0x00 : 0xff;
 }
 
 void appendBinary(std::vector<uint8_t>& key, const uint8_t* data, size_t size, bool ascending)
@@ -159,7 +160,7 @@ bool canEncodeTextSortOrder(uint16_t sortOrder, uint8_t sortOrderVersion)
 
 bool canEncodeTextSortOrder(const DatabaseHeader& header)
 {
-    return canEncodeTextSortOrder(header.sortOrder, uint8_t(header.sortOrderVersion >> 8));
+    return textSortTable(header.textSortOrder()) != nullptr;
 }
 
 std::string indexKeyUnsupportedReason(const TableDefinition& table, const RealIndex& index)
@@ -184,7 +185,7 @@ std::string indexKeysUnsupportedReason(const TableDefinition& table)
 }
 
 void appendIndexKeyColumn(std::vector<uint8_t>& key, const ColumnDefinition& column, bool ascending,
-                          const Value& value)
+                          const Value& value, const FileFormat& format)
 {
     if (std::string reason = columnUnsupportedReason(column); !reason.empty())
         throw Error(ErrorKind::Unsupported, reason);
@@ -221,7 +222,7 @@ void appendIndexKeyColumn(std::vector<uint8_t>& key, const ColumnDefinition& col
     case ColumnType::DateTime:
         appendFloatingBits(key, std::bit_cast<uint64_t>(stored.as<DateTime>().days), ascending);
         break;
-    case ColumnType::Numeric: appendDecimal(key, stored.as<Decimal>(), ascending); break;
+    case ColumnType::Numeric: appendDecimal(key, stored.as<Decimal>(), ascending, format.decimalKeys); break;
     case ColumnType::Guid: appendGuid(key, stored.as<Guid>(), ascending); break;
     case ColumnType::Binary: {
         const Bytes& bytes = stored.as<Bytes>();
@@ -253,7 +254,7 @@ std::vector<uint8_t> encodeIndexKey(const TableDefinition& table, const RealInde
         const ColumnDefinition& column = table.columns[size_t(position)];
         if (size_t(position) >= row.size())
             throw Error(ErrorKind::Corrupt, "the row has no value for column \"" + column.name + "\"");
-        appendIndexKeyColumn(key, column, indexColumn.ascending, row[size_t(position)]);
+        appendIndexKeyColumn(key, column, indexColumn.ascending, row[size_t(position)], *table.format);
     }
     return key;
 }

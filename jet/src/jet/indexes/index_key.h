@@ -17,8 +17,8 @@
 //   Decimal   0xff then the 16-byte big-endian magnitude when not negative;
 //             0x00 then the magnitude inverted when negative. Jet 4 inverts a
 //             descending column's bytes before it sets that first byte, so a
-//             descending Decimal index does not sort by value (Access 2007
-//             changed this; Jet 4 files keep the old form).
+//             descending Decimal index does not sort by value; Access 2007
+//             and later invert the whole (FileFormat::decimalKeys).
 //   Text, Memo
 //             the codes of the column's form of the General sort order
 //             (text_index_key.h), the first 255 characters only.
@@ -60,7 +60,7 @@ inline constexpr uint16_t kGeneralSortOrder = kGeneralLegacySortOrder.locale;
 // must not be maintained by this engine.
 bool canEncodeTextSortOrder(uint16_t sortOrder, uint8_t sortOrderVersion);
 // The same for the database's own sort order (the one new text columns
-// take). The header keeps the version in the high byte of sortOrderVersion.
+// take).
 bool canEncodeTextSortOrder(const DatabaseHeader& header);
 
 // Empty when encodeIndexKey can build the keys of this index; otherwise why
@@ -82,9 +82,10 @@ std::string indexKeysUnsupportedReason(const TableDefinition& table);
 std::vector<uint8_t> encodeIndexKey(const TableDefinition& table, const RealIndex& index,
                                     const std::vector<Value>& row);
 
-// One column's part of a key (flag byte and value): the building block of
-// encodeIndexKey, for callers that search an index by a single value.
+// One column's part of a key (flag byte and value) in a file of `format`:
+// the building block of encodeIndexKey, for callers that search an index by a
+// single value.
 void appendIndexKeyColumn(std::vector<uint8_t>& key, const ColumnDefinition& column, bool ascending,
-                          const Value& value);
+                          const Value& value, const FileFormat& format);
 
 }  // namespace morvik::jet

@@ -54,7 +54,7 @@ void checkName(std::string_view name, const char* what)
         refuse(std::string(what) + " \"" + std::string(name) + "\" may not start with a space");
 }
 
-ColumnDefinition columnFor(const ColumnSpec& spec, uint16_t number, uint16_t sortOrder)
+ColumnDefinition columnFor(const ColumnSpec& spec, uint16_t number, SortOrder sortOrder)
 {
     checkName(spec.name, "a column name");
     ColumnDefinition column;
@@ -92,8 +92,10 @@ ColumnDefinition columnFor(const ColumnSpec& spec, uint16_t number, uint16_t sor
     case ColumnType::Boolean: column.length = 1; break;
     default: column.length = uint16_t(fixedSizeOf(spec.type)); break;
     }
-    if (spec.type != ColumnType::Numeric)
-        column.sortOrder = sortOrder;
+    if (spec.type != ColumnType::Numeric) {
+        column.sortOrder = sortOrder.locale;
+        column.sortOrderVersion = sortOrder.version;
+    }
     if (fixedSizeOf(spec.type) != 0 || spec.type == ColumnType::Boolean)
         column.flags |= ColumnDefinition::kFixedLengthFlag;
     if (spec.autoNumber) {
@@ -123,7 +125,7 @@ void checkObjectName(std::string_view name, const char* what)
 }
 
 TableDefinition newTableDefinition(const std::vector<ColumnSpec>& columns, const std::vector<IndexSpec>& indexes,
-                                   uint16_t sortOrder)
+                                   SortOrder sortOrder)
 {
     if (columns.empty())
         refuse("a table needs at least one column");
@@ -202,7 +204,8 @@ PageNumber createTable(PageTransaction& pages, Database& database, std::string_v
     for (const auto& object : database.catalog().objects())
         if (object.parentId == catalogObject(database, "Tables").id && equalsIgnoreCase(object.name, name))
             refuse("a table named " + object.name + " already exists");
-    TableDefinition table = newTableDefinition(columns, indexes, database.header().sortOrder);
+    TableDefinition table = newTableDefinition(columns, indexes, database.header().textSortOrder());
+    table.format = &database.channel().format();
     std::vector<uint8_t> blob = encodeProperties(properties);
 
     // Pages: the definition, then the page of its maps, then the index roots.

@@ -49,8 +49,10 @@ PageNumber createTable(PageTransaction& pages, Database& database, std::string_v
                        const ObjectProperties& properties, double now);
 
 // The definition createTable writes for these columns and indexes (without
-// its pages): exposed for tests and for tools that size a table.
+// its pages): exposed for tests and for tools that size a table. Text columns
+// take `sortOrder`, the database's (DatabaseHeader::textSortOrder), so that
+// a new table in an Access 2010 file keys its text as Access 2010 does.
 TableDefinition newTableDefinition(const std::vector<ColumnSpec>& columns, const std::vector<IndexSpec>& indexes,
-                                   uint16_t sortOrder);
+                                   SortOrder sortOrder);
 
 }  // namespace morvik::jet

@@ -75,7 +75,7 @@ void createTable(DatabaseEditor& editor, const CreateTable& create, double now)
         index.name = name;
     }
     const TableDefinition definition =
-        newTableDefinition(columns, indexes, editor.database().header().sortOrder);
+        newTableDefinition(columns, indexes, editor.database().header().textSortOrder());
     editor.createTable(create.table, columns, indexes, columnProperties(create, definition, now));
 }
 

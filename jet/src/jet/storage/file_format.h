@@ -111,6 +111,15 @@ struct SortOrder {
     uint8_t version;   // 0 for the legacy form of General, 1 for the form of Access 2010 on
 };
 
+// How a Decimal column's index key is built when the column is descending.
+// Jet 3 and 4 set the key's sign byte after inverting its bytes, so such an
+// index does not list its values in order (a known fault of Jet 4); Access
+// 2007 on set it before, and the index sorts by value.
+enum class DecimalKeyForm : uint8_t {
+    SignByteAfterInversion,
+    SignByteBeforeInversion,
+};
+
 struct FormatFeatures {
     bool complexColumns;     // attachments and multi-value fields (Access 2007 on)
     bool calculatedColumns;  // Access 2010 on
@@ -132,6 +141,7 @@ struct FileFormat {
     FormatLimits limits;
     TextStorage text;
     SortOrder defaultSortOrder;
+    DecimalKeyForm decimalKeys;
     FormatFeatures features;
 };
 
@@ -162,6 +172,7 @@ inline constexpr FileFormat kJet4Format{
                .maxInlineLongValue = 64, .maxLongValueRow = 4076, .inlineMapBitmapBytes = 64},
     .text = TextStorage::Ucs2MaybeCompressed,
     .defaultSortOrder = kGeneralLegacySortOrder,
+    .decimalKeys = DecimalKeyForm::SignByteAfterInversion,
     .features = {.complexColumns = false, .calculatedColumns = false, .largeNumbers = false,
                  .propertyMapMagic = "MR2"},
 };
@@ -179,6 +190,7 @@ constexpr FileFormat aceFormat(std::string_view name, uint8_t versionByte, SortO
     format.versionByte = versionByte;
     format.opened = true;
     format.defaultSortOrder = sortOrder;
+    format.decimalKeys = DecimalKeyForm::SignByteBeforeInversion;
     format.features.complexColumns = true;
     format.features.calculatedColumns = calculatedColumns;
     format.features.largeNumbers = largeNumbers;
@@ -214,6 +226,7 @@ inline constexpr FileFormat kJet3Format{
                .maxInlineLongValue = 64, .maxLongValueRow = 2032, .inlineMapBitmapBytes = 128},
     .text = TextStorage::CodePage,
     .defaultSortOrder = kGeneralLegacySortOrder,
+    .decimalKeys = DecimalKeyForm::SignByteAfterInversion,
     .features = {.complexColumns = false, .calculatedColumns = false, .largeNumbers = false,
                  .propertyMapMagic = "KKD"},
 };

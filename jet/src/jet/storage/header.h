@@ -16,9 +16,12 @@ struct DatabaseHeader {
     const FileFormat* format = &kJet4Format;  // the version the file is written in
     uint16_t codePage = 0;
     uint16_t sortOrder = 0;         // a Windows locale id; 0x409 is "General"
-    uint16_t sortOrderVersion = 0;
+    uint16_t sortOrderVersion = 0;  // the form of the sort order in its high byte
     double creationDate = 0;        // a Jet date value
     std::vector<uint8_t> unmasked;  // the first page with its masked region decoded
+
+    // The database's sort order, the one its new text columns take.
+    SortOrder textSortOrder() const { return SortOrder{sortOrder, uint8_t(sortOrderVersion >> 8)}; }
 };
 
 // Checks the first page of a file (fewer bytes when the file is shorter) and
