@@ -20,6 +20,7 @@
 #include "jet/writing/database_editor.h"
 #include "jet/error.h"
 #include "jet/indexes/index_page.h"
+#include "jet/indexes/index_key.h"
 #include "jet/long_values/long_value.h"
 #include "jet/storage/page_source.h"
 #include "jet/rows/row_layout.h"
@@ -165,11 +166,17 @@ void expectSoundCompaction(const std::filesystem::path& source, const std::files
     EXPECT_LE(std::filesystem::file_size(target), std::filesystem::file_size(source)) << source;
 }
 
+int compareWithMdbtools(const std::vector<std::filesystem::path>& files)
+{
+    std::string command = std::string(PYTHON3_PATH) + " " + COMPARE_COMPACTED + " " + JETTOOL_PATH;
+    for (const auto& file : files)
+        command += " '" + file.string() + "'";
+    return std::system((command + " > /dev/null").c_str());
+}
+
 int compareWithMdbtools(const std::filesystem::path& file)
 {
-    std::string command = std::string(PYTHON3_PATH) + " " + COMPARE_COMPACTED + " " + JETTOOL_PATH + " '" +
-                          file.string() + "' > /dev/null";
-    return std::system(command.c_str());
+    return compareWithMdbtools(std::vector{file});
 }
 
 size_t filesIn(const std::filesystem::path& folder)
@@ -179,23 +186,80 @@ size_t filesIn(const std::filesystem::path& folder)
 
 }  // namespace
 
+// Whether the engine builds the text keys of the file's catalog: compaction
+// gives every table a new id, and the catalog's index on (parent id, name)
+// is built anew with it.
+bool catalogKeysBuilt(const std::filesystem::path& file)
+{
+    return canEncodeTextSortOrder(Database::open(file)->header());
+}
+
+// The .accdb fixtures whose catalog keys the engine builds and which pass
+// the structure check themselves (calcFieldTestV2010.accdb counts fewer rows
+// in a definition than its table holds).
+std::vector<std::string> compactedAccdbFixtures()
+{
+    std::vector<std::string> names;
+    for (const std::string& name : accdbFixtureNames()) {
+        if (!catalogKeysBuilt(fixture(name)))
+            continue;
+        try {
+            checkStructure(*Database::open(fixture(name)));
+            names.push_back(name);
+        } catch (const Error&) {
+        }
+    }
+    return names;
+}
+
+// The header page is copied whole, so an .accdb copy keeps its version
+// byte, engine name and sort order with everything else.
 TEST(Compaction, EveryFixtureKeepsItsContentAndLosesItsDeadSpace)
 {
     MORVIK_NEEDS_FIXTURES();
-    for (const char* name : kFixtures) {
+    std::vector<std::string> names(std::begin(kFixtures), std::end(kFixtures));
+    for (const std::string& name : compactedAccdbFixtures())
+        names.push_back(name);
+    for (const std::string& name : names) {
         SCOPED_TRACE(name);
         auto source = copyFixture(name);
+        const std::string extension = source.extension().string();
         const std::vector<uint8_t> before = fileBytes(source);
-        auto target = besideWithSuffix(source, "_bak.mdb");
+        auto target = besideWithSuffix(source, "_bak" + extension);
         CompactionReport report = compactDatabase(source, target);
         EXPECT_EQ(fileBytes(source), before) << "the source changed";
         EXPECT_EQ(report.targetPages * 4096, std::filesystem::file_size(target));
+        EXPECT_EQ(&Database::open(target)->format(), &Database::open(source)->format());
         expectSoundCompaction(source, target);
         expectSameContent(source, target);
         // Compacting the compacted file changes nothing but the ids, which are already in place.
-        auto again = besideWithSuffix(source, "_again.mdb");
+        auto again = besideWithSuffix(source, "_again" + extension);
         compactDatabase(target, again);
         EXPECT_EQ(fileBytes(again), fileBytes(target)) << "a second compaction is not a fixed point";
+        std::filesystem::remove_all(source.parent_path());
+    }
+}
+
+// A file whose catalog keys the engine cannot build is refused with the
+// reason, before anything is written.
+TEST(Compaction, AnAccdbFileWithCatalogKeysOfAnotherSortOrderIsRefused)
+{
+    MORVIK_NEEDS_FIXTURES();
+    for (const std::string& name : accdbFixtureNames()) {
+        if (catalogKeysBuilt(fixture(name)))
+            continue;
+        SCOPED_TRACE(name);
+        auto source = copyFixture(name);
+        const std::vector<uint8_t> before = fileBytes(source);
+        auto target = besideWithSuffix(source, "_bak.accdb");
+        try {
+            compactDatabase(source, target);
+            ADD_FAILURE() << "compacted";
+        } catch (const Error& error) {
+            EXPECT_NE(std::string(error.what()).find("sort order"), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(fileBytes(source), before);
+        EXPECT_EQ(filesIn(source.parent_path()), 1u) << "something was left beside the source";
         std::filesystem::remove_all(source.parent_path());
     }
 }
@@ -236,6 +300,11 @@ TEST(Compaction, EveryFixtureAgreesWithMdbtools)
 {
     MORVIK_NEEDS_FIXTURES();
     EXPECT_EQ(compareWithMdbtools(fixturesDir()), 0);
+    std::vector<std::filesystem::path> accdbFiles;
+    for (const std::string& name : compactedAccdbFixtures())
+        accdbFiles.push_back(fixture(name));
+    ASSERT_FALSE(accdbFiles.empty());
+    EXPECT_EQ(compareWithMdbtools(accdbFiles), 0);
 }
 
 TEST(Compaction, ProgressCoversTheWork)

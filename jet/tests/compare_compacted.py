@@ -7,7 +7,8 @@ table's id is the page of its definition), so the columns that hold catalog
 ids are compared through the id each table name has on either side.
 
 usage: compare_compacted.py JETTOOL (FOLDER | FILE)...
-A folder stands for the .mdb files in it. The sources are copied first and
+A folder stands for the .mdb and .accdb files in it; each copy keeps its
+source's extension. The sources are copied first and
 never written. Exit status 0 when everything agrees; every difference is
 printed.
 """
@@ -74,8 +75,10 @@ class Check:
         if target.stat().st_size > source.stat().st_size:
             self.fail(name, f"the compacted file is larger: {target.stat().st_size} > {source.stat().st_size}")
 
-        tables = run("mdb-tables", "-S", "-1", source).splitlines()
-        if tables != run("mdb-tables", "-S", "-1", target).splitlines():
+        # The same tables; mdbtools lists them in the order it meets their
+        # catalog rows, which the copy packs anew.
+        tables = sorted(run("mdb-tables", "-S", "-1", source).splitlines())
+        if tables != sorted(run("mdb-tables", "-S", "-1", target).splitlines()):
             self.fail(name, "the tables differ")
             return
         old_ids, new_ids = table_ids(source), table_ids(target)
@@ -112,7 +115,7 @@ def main(arguments):
     check = Check(arguments[0])
     files = []
     for argument in map(pathlib.Path, arguments[1:]):
-        files += sorted(argument.glob("*.mdb")) if argument.is_dir() else [argument]
+        files += sorted([*argument.glob("*.mdb"), *argument.glob("*.accdb")]) if argument.is_dir() else [argument]
     if not files:
         check.fail("arguments", "no databases given")
     with tempfile.TemporaryDirectory() as work:
@@ -122,7 +125,7 @@ def main(arguments):
             source = folder / file.name
             shutil.copyfile(file, source)
             try:
-                check.compare(source, folder / (file.stem + "_bak.mdb"))
+                check.compare(source, folder / (file.stem + "_bak" + file.suffix))
             except RuntimeError as error:
                 check.fail(file.name, str(error))
     for failure in check.failures:

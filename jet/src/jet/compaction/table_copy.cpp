@@ -71,7 +71,15 @@ private:
 struct IndexWork {
     const RealIndex* real = nullptr;
     bool fromSource = false;
+    std::vector<size_t> keyPositions;  // of its columns in the definition
+    bool ignoreNulls = false;          // rows whose key columns are all null get no entry
     std::vector<IndexEntry> entries;
+
+    bool leavesOut(const std::vector<Value>& values) const
+    {
+        return ignoreNulls && std::all_of(keyPositions.begin(), keyPositions.end(),
+                                          [&](size_t p) { return values[p].isNull(); });
+    }
 };
 
 // The leaf entries of a source index, first to last, by its leaf links.
@@ -116,9 +124,11 @@ CopiedTable copyTable(PageChannel& source, const Table& table, const TableCopyTa
         IndexWork work;
         work.real = &real;
         work.fromSource = !indexKeyUnsupportedReason(definition, real).empty();
+        work.ignoreNulls = real.flags & RealIndex::kIgnoreNullsFlag;
         for (const IndexColumn& column : real.columns)
             for (size_t i = 0; i < definition.columns.size(); ++i)
                 if (definition.columns[i].number == column.columnNumber) {
+                    work.keyPositions.push_back(i);
                     keyColumns[i] = !work.fromSource || keyColumns[i];
                     if (work.fromSource && isIdColumn(i))
                         throw Error(ErrorKind::Unsupported, "the index on " + table.name() +
@@ -183,7 +193,7 @@ CopiedTable copyTable(PageChannel& source, const Table& table, const TableCopyTa
                     values[i] = target.newObjectId(values[i].as<int32_t>());
             }
             for (IndexWork& work : indexes)
-                if (!work.fromSource)
+                if (!work.fromSource && !work.leavesOut(values))
                     work.entries.push_back({encodeIndexKey(definition, *work.real, values), placed, 0});
         }
         if (++sinceProgress == kRowsPerProgressStep) {
