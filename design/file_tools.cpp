@@ -33,6 +33,13 @@ QString backupFilePath(const QString& connectionString)
 
 QString compactionTarget(const QString& connectionString)
 {
+    // An Access 2007+ file keeps its ".accdb" (as written), so the copy opens as
+    // what it is; every other name loses its last four characters to "_bak.mdb".
+    static const QString accdb = QStringLiteral(".accdb");
+    if (connectionString.endsWith(accdb, Qt::CaseInsensitive)) {
+        const qsizetype stem = connectionString.size() - accdb.size();
+        return connectionString.left(stem) + QStringLiteral("_bak") + connectionString.mid(stem);
+    }
     return connectionString.left(std::max<qsizetype>(connectionString.size() - 4, 0)) + QStringLiteral("_bak.mdb");
 }
 

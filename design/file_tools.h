@@ -15,7 +15,8 @@ bool isAccessConnection(const QString& connectionString);
 QString databaseFilePath(const QString& connectionString);
 // The file path with ".bak" appended.
 QString backupFilePath(const QString& connectionString);
-// The string without its last four characters, followed by "_bak.mdb".
+// The string without its last four characters, followed by "_bak.mdb"; a
+// string ending in ".accdb" gets "_bak" before that extension instead.
 QString compactionTarget(const QString& connectionString);
 
 // Backup and compaction of the Access database opened last. Both close the

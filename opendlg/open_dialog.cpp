@@ -88,7 +88,7 @@ void Opend::createControls()
     Combo1->setInsertPolicy(QComboBox::NoInsert);
     place(Combo1, "Combo1", open_dialog_layout::Combo1);
     nameForScreenReader(Combo1, QStringLiteral("数据库"),
-                        QStringLiteral("实例名$数据库名、实例名或MDB文件的路径，也可从列表中选择记住的数据库"));
+                        QStringLiteral("实例名$数据库名、实例名或Access数据库文件（MDB或ACCDB）的路径，也可从列表中选择记住的数据库"));
 
     Cmd = new QPushButton(QStringLiteral("打开"), this);
     // Enter in the box does not press it.
@@ -119,7 +119,7 @@ void Opend::createControls()
     nameForScreenReader(Option1, QStringLiteral("MsSql数据库"), QStringLiteral("连接本机SQL Server实例中的数据库"));
     Option2 = new QRadioButton(QStringLiteral("Access"), this);
     place(Option2, "Option2", open_dialog_layout::Option2);
-    nameForScreenReader(Option2, QStringLiteral("Access数据库"), QStringLiteral("打开Access数据库文件（MDB）"));
+    nameForScreenReader(Option2, QStringLiteral("Access数据库"), QStringLiteral("打开Access数据库文件（MDB或ACCDB）"));
 
     QWidget::setTabOrder(Combo1, Cmd);
     QWidget::setTabOrder(Cmd, Option1);
@@ -137,7 +137,10 @@ void Opend::createControls()
 void Opend::Form_Load()
 {
     ofn.title = QStringLiteral("打开文件");
-    ofn.filters = QStringList({QStringLiteral("MDB文件 (*.mdb *.adp)"), QStringLiteral("所有文件 (*)")});
+    // Access 2007 and later write .accdb files; the first entry, selected at
+    // first, shows them beside the .mdb files of earlier versions.
+    ofn.filters = QStringList({QStringLiteral("Access数据库 (*.mdb *.accdb)"), QStringLiteral("MDB文件 (*.mdb *.adp)"),
+                               QStringLiteral("所有文件 (*)")});
     ofn.filterIndex = 1;
     ofn.initialName = QStringLiteral("*.mdb");
     ofn.maxPathLength = 255;

@@ -83,7 +83,7 @@ void Data::createControls()
     place(List1, "List1", main_layout::List1);
     nameForScreenReader(List1, QStringLiteral("表列表"),
                         QStringLiteral("当前数据库的表。选中一个表即显示它的记录；右键菜单可设计或删除表；"
-                                       "把MDB文件拖到这里即可打开它"));
+                                       "把Access数据库文件（MDB或ACCDB）拖到这里即可打开它"));
 
     Combo1 = new QComboBox(client_);
     Combo1->setEditable(true);

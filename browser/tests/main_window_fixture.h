@@ -14,6 +14,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -46,9 +47,10 @@ protected:
 
     // A writable copy of the fixture in the test's own folder, so nothing can
     // change the original.
+    // A fixture in a folder ("accdb/...") is copied under its file name alone.
     QString copyOf(const char* fixture)
     {
-        const QString copy = dir_.filePath(fixture);
+        const QString copy = dir_.filePath(QFileInfo(QString::fromUtf8(fixture)).fileName());
         QFile::remove(copy);
         EXPECT_TRUE(QFile::copy(QString::fromStdString(jet::testing::fixture(fixture).string()), copy)) << fixture;
         QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);

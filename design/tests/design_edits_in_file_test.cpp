@@ -6,6 +6,7 @@
 #include "browser/tests/main_window_fixture.h"
 #include "design/design_view.h"
 #include "jet/database.h"
+#include "jet/indexes/index_key.h"
 #include "jet/structure_check.h"
 
 #include <QAction>
@@ -55,6 +56,13 @@ void expectStructureSound(const QString& file)
     EXPECT_NO_THROW(jet::checkStructure(*db)) << file.toStdString();
 }
 
+// Whether the engine builds the text keys of the file's catalog, which every
+// design change writes.
+bool catalogWritable(const QString& file)
+{
+    return jet::canEncodeTextSortOrder(jet::Database::open(file.toStdString())->header());
+}
+
 class DesignEditsInFile : public MainWindowFixture {
 protected:
     QString cell(int row, int column)
@@ -102,6 +110,47 @@ TEST_F(DesignEditsInFile, ADefaultTypedInTheDesignGridReachesTheFile)
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }
 
+// A design change writes the catalog, whose name index holds text keys: where
+// the engine cannot build them in the file's sort order, the change is
+// refused and the file keeps every byte.
+TEST_F(DesignEditsInFile, ADefaultTypedInTheDesignGridOfAnAccdbFile)
+{
+    MORVIK_NEEDS_FIXTURES();
+    const struct {
+        const char* fixture;
+        const char* table;
+        int row;
+        const char* column;
+    } cases[] = {
+        {"accdb/indexTestV2007.accdb", "Table1", 5, "otherfk3"},
+        {"accdb/indexTestV2010.accdb", "Table1", 5, "otherfk3"},
+        {"accdb/extDateTestV2019.accdb", "Table1", 1, "ID"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        messages.clear();
+        openCopy(c.fixture);
+        const bool written = catalogWritable(file);
+        const QByteArray before = bytesOf(file);
+        selectTable(c.table);
+        window->editab->trigger();
+        ASSERT_EQ(cell(c.row, 0), c.column);
+        typeDefault(c.row, "42");
+        expectStructureSound(file);
+        if (!written) {
+            EXPECT_EQ(messages, QStringList{QStringLiteral("数据保存错误！")});
+            EXPECT_EQ(bytesOf(file), before);
+            continue;
+        }
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+        EXPECT_EQ(engineDefault(file, c.table, c.column), jet::Value(std::string("42")));
+        EXPECT_TRUE(mdbPropBlock(file, c.table, c.column).contains("DefaultValue: 42"))
+            << mdbPropBlock(file, c.table, c.column).toStdString();
+        window->editab->trigger();
+        EXPECT_EQ(cell(c.row, 3), "42");
+    }
+}
+
 TEST_F(DesignEditsInFile, ADefaultTheColumnCannotHoldIsRefusedAndNothingChanges)
 {
     MORVIK_NEEDS_FIXTURES();
@@ -117,21 +166,44 @@ TEST_F(DesignEditsInFile, ADefaultTheColumnCannotHoldIsRefusedAndNothingChanges)
 TEST_F(DesignEditsInFile, DroppingATableRemovesItFromTheListAndTheFile)
 {
     MORVIK_NEEDS_FIXTURES();
-    openCopy("testV2000.mdb");
-    selectTable("Table2");
-    window->deltab->trigger();
-    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
-    EXPECT_TRUE(window->List1->findItems("Table2", Qt::MatchExactly).isEmpty());
-    EXPECT_EQ(window->List1->currentRow(), -1);
-
-    const QStringList tables = mdbtools("mdb-tables", {"-1", file}).split('\n', Qt::SkipEmptyParts);
-    EXPECT_FALSE(tables.contains("Table2")) << tables.join(',').toStdString();
-    EXPECT_TRUE(tables.contains("Table1"));
-    expectStructureSound(file);
-
-    // The other tables still open and browse.
-    selectTable("Table1");
-    EXPECT_EQ(grid().ListItems().Count(), 2);
+    const struct {
+        const char* fixture;
+        const char* dropped;
+        const char* kept;  // still opens and browses, with this many records
+        int keptRecords;
+    } cases[] = {
+        {"testV2000.mdb", "Table2", "Table1", 2},
+        {"accdb/test2V2007.accdb", "MSP_PROJECTS", "MSysCompactError", 1},
+        {"accdb/extDateTestV2019.accdb", "Table1", nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        messages.clear();
+        openCopy(c.fixture);
+        const bool written = catalogWritable(file);
+        const QByteArray before = bytesOf(file);
+        selectTable(c.dropped);
+        window->deltab->trigger();
+        const QStringList tables = mdbtools("mdb-tables", {"-1", file}).split('\n', Qt::SkipEmptyParts);
+        expectStructureSound(file);
+        if (!written) {
+            // As the catalog's sort order is not one the engine writes (see above).
+            ASSERT_EQ(messages.size(), 1);
+            EXPECT_TRUE(messages[0].startsWith(QStringLiteral("删除表错误："))) << messages[0].toStdString();
+            EXPECT_EQ(window->List1->findItems(c.dropped, Qt::MatchExactly).size(), 1);
+            EXPECT_EQ(bytesOf(file), before);
+            continue;
+        }
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+        EXPECT_TRUE(window->List1->findItems(c.dropped, Qt::MatchExactly).isEmpty());
+        EXPECT_EQ(window->List1->currentRow(), -1);
+        EXPECT_FALSE(tables.contains(c.dropped)) << tables.join(',').toStdString();
+        if (!c.kept)
+            continue;
+        EXPECT_TRUE(tables.contains(c.kept));
+        selectTable(c.kept);
+        EXPECT_EQ(grid().ListItems().Count(), c.keptRecords);
+    }
 }
 
 TEST_F(DesignEditsInFile, ATableInARelationshipIsKeptWithAMessage)
@@ -151,8 +223,10 @@ TEST_F(DesignEditsInFile, ATableInARelationshipIsKeptWithAMessage)
 TEST_F(DesignEditsInFile, EveryFixtureTableHasADesignView)
 {
     MORVIK_NEEDS_FIXTURES();
-    const std::vector<std::string> fixtures = jet::testing::fixtureNames();
+    std::vector<std::string> fixtures = jet::testing::fixtureNames();
     ASSERT_FALSE(fixtures.empty());
+    for (const std::string& name : jet::testing::accdbFixtureNames())
+        fixtures.push_back(name);
     for (const std::string& fixture : fixtures) {
         openCopy(fixture.c_str());
         auto db = jet::Database::open(file.toStdString());

@@ -1,7 +1,9 @@
 #include "browser/tests/main_window_fixture.h"
+#include "browser/tests/written_file.h"
 #include "design/file_tools.h"
 
 #include "jet/database.h"
+#include "jet/indexes/index_key.h"
 #include "jet/structure_check.h"
 
 #include <QAction>
@@ -23,8 +25,22 @@ TEST(FileToolPaths, FollowTheConnectionString)
     EXPECT_EQ(databaseFilePath(access), "/data/shop.mdb");
     EXPECT_EQ(backupFilePath(access), "/data/shop.mdb.bak");
     EXPECT_EQ(compactionTarget(access), "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/data/shop_bak.mdb");
-    EXPECT_EQ(databaseFilePath(compactionTarget("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/d/a.accdb")),
-              "/d/a.a_bak.mdb");
+    // The copy keeps an .accdb extension as written; other names lose four characters, whatever they are.
+    const struct {
+        const char* file;
+        const char* target;
+    } names[] = {
+        {"/d/a.accdb", "/d/a_bak.accdb"},
+        {"/d/A.ACCDB", "/d/A_bak.ACCDB"},
+        {"/d/a.accde", "/d/a.a_bak.mdb"},
+        {"/d/a.md", "/d/_bak.mdb"},
+        {"/d/x.accdb.mdb", "/d/x.accdb_bak.mdb"},
+    };
+    for (const auto& n : names)
+        EXPECT_EQ(databaseFilePath(compactionTarget(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") +
+                                                    QString::fromUtf8(n.file))),
+                  QString::fromUtf8(n.target))
+            << n.file;
 }
 
 TEST(FileToolPaths, CopyReplacingLeavesTheOldTargetWhenTheSourceIsMissing)
@@ -98,28 +114,53 @@ TEST_F(BackupAndCompaction, BackupOfAMissingFileSaysSoAndCopiesNothing)
 TEST_F(BackupAndCompaction, CompactionWritesACheckedCopyBesideAndReopens)
 {
     MORVIK_NEEDS_FIXTURES();
-    openCopy("testV2000.mdb");
-    const QString tag = window->Tag();
-    const QString file = databaseFilePath(tag);
-    const QByteArray before = contents(file);
-    const QString target = QFileInfo(file).path() + "/testV2000_bak.mdb";
-    window->zipdata->trigger();
-    EXPECT_EQ(messages, QStringList({"压缩成功!存放于" + target}));
-    EXPECT_EQ(contents(file), before);
-    EXPECT_TRUE(window->st.connectionOpen());
-    EXPECT_EQ(window->Tag(), tag);
-    EXPECT_LE(QFileInfo(target).size(), QFileInfo(file).size());
-    expectSoundDatabase(target);
+    // An .accdb file's copy keeps its extension and its version.
+    const struct {
+        const char* fixture;
+        const char* copyName;
+        const char* table;
+    } cases[] = {
+        {"testV2000.mdb", "testV2000_bak.mdb", "Table1"},
+        {"accdb/test2V2007.accdb", "test2V2007_bak.accdb", "MSP_PROJECTS"},
+        {"accdb/test2V2010.accdb", "test2V2010_bak.accdb", "MSP_PROJECTS"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        messages.clear();
+        openCopy(c.fixture);
+        const QString tag = window->Tag();
+        const QString file = databaseFilePath(tag);
+        const QByteArray before = contents(file);
+        const QString target = QFileInfo(file).path() + "/" + c.copyName;
+        window->zipdata->trigger();
+        EXPECT_EQ(contents(file), before);
+        EXPECT_TRUE(window->st.connectionOpen());
+        EXPECT_EQ(window->Tag(), tag);
+        if (!jet::canEncodeTextSortOrder(jet::Database::open(file.toStdString())->header())) {
+            // The catalog's keys, renumbered in the copy, are in a sort order the
+            // engine does not write: the compaction says so and leaves no copy.
+            ASSERT_EQ(messages.size(), 1);
+            EXPECT_TRUE(messages[0].startsWith("压缩失败")) << messages[0].toStdString();
+            EXPECT_FALSE(QFileInfo::exists(target));
+            continue;
+        }
+        EXPECT_EQ(messages, QStringList({"压缩成功!存放于" + target}));
+        EXPECT_LE(QFileInfo(target).size(), QFileInfo(file).size());
+        expectSoundDatabase(target);
+        EXPECT_EQ(jet::Database::open(target.toStdString())->format().versionByte,
+                  jet::Database::open(file.toStdString())->format().versionByte);
+        EXPECT_EQ(readBack(target, c.table), engineRecords(file, c.table));
 
-    // A second compaction replaces the first copy, also after the database was closed.
-    QFile::resize(target, 10);
-    window->closedata->trigger();
-    window->zipdata->trigger();
-    EXPECT_EQ(messages.size(), 2);
-    EXPECT_EQ(messages.back(), "压缩成功!存放于" + target);
-    expectSoundDatabase(target);
-    EXPECT_TRUE(window->st.connectionOpen());
-    EXPECT_EQ(window->List1->count(), 0);
+        // A second compaction replaces the first copy, also after the database was closed.
+        QFile::resize(target, 10);
+        window->closedata->trigger();
+        window->zipdata->trigger();
+        EXPECT_EQ(messages.size(), 2);
+        EXPECT_EQ(messages.back(), "压缩成功!存放于" + target);
+        expectSoundDatabase(target);
+        EXPECT_TRUE(window->st.connectionOpen());
+        EXPECT_EQ(window->List1->count(), 0);
+    }
 }
 
 TEST_F(BackupAndCompaction, ALargeCompactionShowsItsProgressOverTheMainWindow)

@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
@@ -30,6 +31,8 @@ namespace {
 
 const QString sqlPrefix = QStringLiteral("Provider=SQLOLEDB;Integrated Security=SSPI;Data Source=(local)\\");
 const QString jetPrefix = QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=");
+// Files of Access 2007 and later (.accdb) are offered with the .mdb files, first.
+const QStringList kFilters = {"Access数据库 (*.mdb *.accdb)", "MDB文件 (*.mdb *.adp)", "所有文件 (*)"};
 
 // Stands for the main window: records what the dialog asks of it.
 struct RecordingTarget : OpenTarget {
@@ -304,7 +307,7 @@ TEST_F(OpenDialogTest, WithoutAPathTheChooserDecides)
         EXPECT_TRUE(dialogClosed()) << c.what;
     }
     EXPECT_EQ(lastRequest.title, "打开文件");
-    EXPECT_EQ(lastRequest.filters, QStringList({"MDB文件 (*.mdb *.adp)", "所有文件 (*)"}));
+    EXPECT_EQ(lastRequest.filters, kFilters);
     EXPECT_EQ(lastRequest.filterIndex, 1);
     EXPECT_EQ(lastRequest.initialName, "*.mdb");
 }
@@ -312,6 +315,11 @@ TEST_F(OpenDialogTest, WithoutAPathTheChooserDecides)
 TEST_F(OpenDialogTest, ThePlatformChooserIsSetUpAsRequestedAndItsChoiceOpens)
 {
     setFileChooser({});
+    const QString accdbFile = files.filePath("sales.accdb");
+    for (const QString& other : {accdbFile, files.filePath("notes.txt")}) {
+        QFile file(other);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
     openDialog();
     QTest::mouseClick(dialog->Option2, Qt::LeftButton);
     dialog->Combo1->setEditText("");
@@ -323,18 +331,34 @@ TEST_F(OpenDialogTest, ThePlatformChooserIsSetUpAsRequestedAndItsChoiceOpens)
         EXPECT_EQ(chooser->windowTitle(), "打开文件");
         EXPECT_EQ(chooser->parentWidget(), dialog.data());
         EXPECT_EQ(chooser->fileMode(), QFileDialog::ExistingFile);
-        EXPECT_EQ(chooser->nameFilters(), QStringList({"MDB文件 (*.mdb *.adp)", "所有文件 (*)"}));
-        EXPECT_EQ(chooser->selectedNameFilter(), "MDB文件 (*.mdb *.adp)");
+        EXPECT_EQ(chooser->nameFilters(), kFilters);
+        EXPECT_EQ(chooser->selectedNameFilter(), "Access数据库 (*.mdb *.accdb)");
         auto* name = chooser->findChild<QLineEdit*>("fileNameEdit");
         ASSERT_NE(name, nullptr);
         EXPECT_EQ(name->text(), "*.mdb");
+        // The first filter shows both kinds of Access file and nothing else.
         chooser->setDirectory(files.path());
-        chooser->selectFile(existingFile);
+        auto* list = chooser->findChild<QListView*>("listView");
+        ASSERT_NE(list, nullptr);
+        const auto offered = [list] {
+            QStringList names;
+            for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row) {
+                const QModelIndex item = list->model()->index(row, 0, list->rootIndex());
+                if (item.flags() & Qt::ItemIsEnabled)
+                    names << item.data().toString();
+            }
+            names.sort();
+            return names;
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return offered().size() >= 2; }));
+        EXPECT_EQ(offered(), QStringList({"sales.accdb", "sales.mdb"}));
+        // The user types the name of the file among those offered.
+        name->setText("sales.accdb");
         QMetaObject::invokeMethod(chooser, "accept");
     });
     QTest::mouseClick(dialog->Cmd, Qt::LeftButton);
     EXPECT_TRUE(seen);
-    EXPECT_EQ(target.opened, QStringList({jetPrefix + existingFile}));
+    EXPECT_EQ(target.opened, QStringList({jetPrefix + accdbFile}));
     EXPECT_TRUE(dialogClosed());
 }
 

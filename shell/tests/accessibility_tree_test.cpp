@@ -332,7 +332,7 @@ TEST_F(AccessibilityTree, TheOpenDialogIsADialogNamedByItsCaptionBesideTheMainWi
 
     expectControls(opend, {
         {QAccessible::RadioButton, "MsSql数据库", dialog->Option1, "SQL Server"},
-        {QAccessible::RadioButton, "Access数据库", dialog->Option2, "MDB"},
+        {QAccessible::RadioButton, "Access数据库", dialog->Option2, "MDB或ACCDB"},
         {QAccessible::ComboBox, "数据库", dialog->Combo1, "实例名$数据库名"},
         {QAccessible::EditableText, "数据库", dialog->Combo1->lineEdit(), "实例名$数据库名"},
         {QAccessible::Button, "打开", dialog->Cmd, "列出该实例的所有数据库"},

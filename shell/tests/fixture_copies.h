@@ -3,6 +3,7 @@
 #include "needs_fixtures.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -13,9 +14,10 @@ namespace morvik {
 // fixtures first (MORVIK_NEEDS_FIXTURES).
 class FixtureCopies {
 public:
+    // A fixture in a folder ("accdb/...") is copied under its file name alone.
     QString path(const QString& name)
     {
-        const QString copy = dir_.filePath(name);
+        const QString copy = dir_.filePath(QFileInfo(name).fileName());
         if (!QFile::exists(copy)) {
             QFile::copy(QString::fromStdString(jet::testing::fixture(name.toStdString()).string()), copy);
             QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);

@@ -65,6 +65,11 @@ TEST_F(OpenDatabaseTest, EveryFixtureListsItsUserTablesInCatalogOrder)
         {"test2V2000.mdb", {"MSP_PROJECTS"}},
         {"testUnicodeCompV2003.mdb", {"Table"}},
         {"testV2000.mdb", {"Table1", "Table2", "Table3", "Table4"}},
+        // Access 2007, 2010, 2016 and 2019 files.
+        {"accdb/empty2007.accdb", {}},
+        {"accdb/indexTestV2010.accdb", {"Table1", "Table2", "Table3"}},
+        {"accdb/empty2016.accdb", {}},
+        {"accdb/extDateTestV2019.accdb", {"Table1"}},
     };
     QStringList opened;
     for (const Case& c : cases) {
@@ -152,6 +157,19 @@ TEST_F(OpenDatabaseTest, TheFirstFileDroppedOnTheTableListOpensAndIsRememberedBy
 
     window->List1_OLEDragDrop({});
     EXPECT_EQ(tables(*window), QStringList({"Table1", "Table2", "Table3", "Table4"}));
+    EXPECT_EQ(messages, QStringList());
+
+    // An Access 2010 file opens the same way and joins the remembered list.
+    const QString accdb = fixtures.path("accdb/indexTestV2010.accdb");
+    QMimeData accdbMime;
+    accdbMime.setUrls({QUrl::fromLocalFile(accdb)});
+    QDragEnterEvent accdbEnter(QPoint(5, 5), Qt::CopyAction, &accdbMime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(viewport, &accdbEnter);
+    ASSERT_TRUE(accdbEnter.isAccepted());
+    QDropEvent accdbDrop(QPointF(5, 5), Qt::CopyAction, &accdbMime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(viewport, &accdbDrop);
+    QTRY_COMPARE(tables(*window), QStringList({"Table1", "Table2", "Table3"}));
+    EXPECT_EQ(settings.get("Access"), first + "\r\n" + accdb);
     EXPECT_EQ(messages, QStringList());
 }
 
