@@ -17,22 +17,18 @@
 #include "dbconn/sql_identifier.h"
 #include "shell/data_window.h"
 #include "shell/table_list.h"
+#include "window_timing.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDateTime>
-#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -40,46 +36,19 @@ using namespace morvik;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double paintMilliseconds = 0;  // of the last measurement
-double cpuMilliseconds = 0;    // the program's own work in the last measurement, whatever else the machine runs
-
-double threadCpuMilliseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-double millisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// Runs a user's action and waits until its result is painted.
-double millisecondsUntilPainted(Data& window, const std::function<void()>& action)
-{
-    const auto start = Clock::now();
-    const double cpuStart = threadCpuMilliseconds();
-    action();
-    const auto painting = Clock::now();
-    window.ListView1->viewport()->repaint();
-    window.Label1->repaint();
-    QCoreApplication::processEvents();
-    paintMilliseconds = millisecondsSince(painting);
-    cpuMilliseconds = threadCpuMilliseconds() - cpuStart;
-    return millisecondsSince(start);
-}
+using bench::choose;
+using bench::click;
+using bench::clickTable;
+using bench::statusMegabytes;
 
 // Measures a user's action, then prints the figure with what the window shows afterwards.
 void measure(Data& window, const QString& what, const std::function<void()>& action,
              const std::function<QString()>& shown = {})
 {
-    const double milliseconds = millisecondsUntilPainted(window, action);
+    const bench::Timing t = bench::timeUntilPainted(window, action);
     const QString result = shown ? shown() : QString();
-    std::printf("%-36s %8.1f ms  (painting %5.1f ms, CPU %6.1f ms)%s\n", qPrintable(what + ":"), milliseconds,
-                paintMilliseconds, cpuMilliseconds, result.isEmpty() ? "" : qPrintable("  " + result));
+    std::printf("%-36s %8.1f ms  (painting %5.1f ms, CPU %6.1f ms)%s\n", qPrintable(what + ":"), t.milliseconds,
+                t.paintMilliseconds, t.cpuMilliseconds, result.isEmpty() ? "" : qPrintable("  " + result));
 }
 
 // Runs an action 15 times and prints the median and the fastest: a machine
@@ -88,55 +57,15 @@ void repeat(Data& window, const QString& what, const std::function<void(int)>& a
 {
     std::vector<double> times, paints, cpu;
     for (int i = 0; i < 15; ++i) {
-        times.push_back(millisecondsUntilPainted(window, [&] { action(i); }));
-        paints.push_back(paintMilliseconds);
-        cpu.push_back(cpuMilliseconds);
+        const bench::Timing t = bench::timeUntilPainted(window, [&] { action(i); });
+        times.push_back(t.milliseconds);
+        paints.push_back(t.paintMilliseconds);
+        cpu.push_back(t.cpuMilliseconds);
     }
     for (auto* figures : {&times, &paints, &cpu})
         std::sort(figures->begin(), figures->end());
     std::printf("%-36s %8.1f ms  (painting %5.1f ms, CPU %6.1f ms) median; fastest %.1f ms\n", qPrintable(what + ":"),
                 times[7], paints[7], cpu[7], times[0]);
-}
-
-// The resident memory figures of /proc/self/status, in megabytes.
-double statusMegabytes(const char* key)
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(qsizetype(strlen(key))).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
-
-// A left click as the window system delivers it (QTest's clicks also wait for
-// events of their own, which no user waits for).
-void click(QWidget* widget, QPoint at)
-{
-    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton,
-                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-        event.setTimestamp(ulong(QDateTime::currentMSecsSinceEpoch()));
-        QApplication::sendEvent(widget, &event);
-    }
-}
-
-void clickTable(Data& window, const QString& table)
-{
-    const auto found = window.List1->findItems(table, Qt::MatchExactly);
-    if (found.isEmpty())
-        throw std::runtime_error("no table " + table.toStdString());
-    const QRect rect = window.List1->visualItemRect(found.first());
-    click(window.List1->viewport(), rect.center());
-}
-
-void choose(Data& window, const QString& entry, const QString& typed)
-{
-    window.Text2->setText(typed);
-    const int index = window.Combo1->findText(entry);
-    window.Combo1->setCurrentIndex(index);
-    emit window.Combo1->activated(index);
 }
 
 struct Defaults {
