@@ -28,6 +28,7 @@ ID_COLUMNS = {
     "MSysQueries": ("ObjectId",),
     "MSysNavPaneObjectIDs": ("Id",),
     "MSysNavPaneGroupToObjects": ("ObjectID",),
+    "MSysComplexColumns": ("ConceptualTableID", "FlatTableID", "ComplexTypeObjectID"),
 }
 
 

@@ -41,6 +41,7 @@ struct ColumnDefinition {
     bool isAutoNumber() const { return (flags & (kAutoNumberFlag | kAutoGuidFlag)) != 0; }
     bool isHyperlink() const { return type == ColumnType::Memo && (flags & kHyperlinkFlag); }
     bool isCompressedUnicode() const { return extFlags & kCompressedUnicodeFlag; }
+    bool isComplex() const { return typeCode == kComplexTypeCode; }
     // Text length in characters, Binary length in bytes, 0 for others.
     uint32_t maxLength() const;
 

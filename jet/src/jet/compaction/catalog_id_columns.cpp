@@ -16,6 +16,9 @@ constexpr IdColumn kIdColumns[] = {
     {"MSysQueries", "ObjectId"},
     {"MSysNavPaneObjectIDs", "Id"},
     {"MSysNavPaneGroupToObjects", "ObjectID"},
+    {"MSysComplexColumns", "ConceptualTableID"},
+    {"MSysComplexColumns", "FlatTableID"},
+    {"MSysComplexColumns", "ComplexTypeObjectID"},
 };
 
 }  // namespace

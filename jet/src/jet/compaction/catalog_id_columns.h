@@ -2,7 +2,10 @@
 // with the tables: the catalog's own Id and ParentId, the object of each
 // permission (MSysACEs) and of each saved query's rows (MSysQueries), and
 // the navigation pane's copy of the ids that the Access program keeps
-// (MSysNavPaneObjectIDs, and MSysNavPaneGroupToObjects referring to it).
+// (MSysNavPaneObjectIDs, and MSysNavPaneGroupToObjects referring to it),
+// and the tables each complex column names (MSysComplexColumns: the table it
+// belongs to, its flat table and its template). The complex ids in rows are
+// no catalog ids and are copied as they are.
 // Relationships name their tables and need nothing.
 #pragma once
 

@@ -105,6 +105,12 @@ void appendComplexId(std::vector<uint8_t>& key, const ColumnDefinition& column, 
         key.push_back(ascending ? kNullFlagAscending : kNullFlagDescending);
         return;
     }
+    // Rows decode the id as the Long it is (value_decoder.h).
+    if (value.is<int32_t>()) {
+        key.push_back(ascending ? kValueFlagAscending : kValueFlagDescending);
+        appendInteger(key, value.as<int32_t>(), ascending);
+        return;
+    }
     if (!value.is<Bytes>() || value.as<Bytes>().size() != kComplexIdSize)
         throw Error(ErrorKind::Corrupt, "the complex column \"" + column.name + "\" holds " +
                                             std::to_string(value.is<Bytes>() ? value.as<Bytes>().size() : 0) +

@@ -24,6 +24,11 @@ enum class ColumnType : uint8_t {
     Numeric = 0x10,   // Decimal: sign byte and a 96-bit (stored as 128-bit) integer
 };
 
+// Attachments, multi-value fields and memo version history (Access 2007 on):
+// the row holds a 32-bit id whose values live in a hidden table
+// (jet/complex/complex_columns.h). Read as that id; not written.
+inline constexpr uint8_t kComplexTypeCode = 0x12;
+
 // True for the codes above; anything else is read as raw bytes.
 bool isKnownColumnType(uint8_t code);
 // The size of a fixed-length value of this type, 0 for variable-length types.

@@ -72,7 +72,9 @@ std::vector<Value> readRowValues(const PageTransaction& pages, const TableDefini
         auto bytes = layout.fieldBytes(column);
         if (!bytes)
             continue;
-        if (column.typeCode != uint8_t(column.type)) {
+        if (column.isComplex()) {
+            values[i] = decodeComplexId(*bytes);
+        } else if (column.typeCode != uint8_t(column.type)) {
             values[i] = Bytes(bytes->begin(), bytes->end());
         } else if (isLongValueType(column.type)) {
             Bytes value = readLongValue(pages, *bytes);

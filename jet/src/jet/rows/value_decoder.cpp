@@ -48,6 +48,13 @@ Value decodeFixedValue(ColumnType type, std::span<const uint8_t> bytes, uint8_t 
     return Bytes(bytes.begin(), bytes.end());
 }
 
+Value decodeComplexId(std::span<const uint8_t> bytes)
+{
+    if (bytes.size() != 4)
+        return Bytes(bytes.begin(), bytes.end());
+    return decodeFixedValue(ColumnType::Long, bytes, 0);
+}
+
 Value decodeColumn(const RowLayout& row, const ColumnDefinition& column, PageChannel& channel)
 {
     if (column.type == ColumnType::Boolean)
@@ -55,6 +62,8 @@ Value decodeColumn(const RowLayout& row, const ColumnDefinition& column, PageCha
     auto bytes = row.fieldBytes(column);
     if (!bytes)
         return Null{};
+    if (column.isComplex())
+        return decodeComplexId(*bytes);
     if (column.typeCode != uint8_t(column.type))
         return Bytes(bytes->begin(), bytes->end());  // a type this reader does not know: raw bytes
     if (isLongValueType(column.type)) {

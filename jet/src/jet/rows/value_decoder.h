@@ -17,6 +17,9 @@ Value decodeColumn(const RowLayout& row, const ColumnDefinition& column, PageCha
 // Decodes bytes of a fixed-size or short type (also used for property values).
 Value decodeFixedValue(ColumnType type, std::span<const uint8_t> bytes, uint8_t scale);
 
+// The id a complex column's field holds (a Long); other sizes stay raw bytes.
+Value decodeComplexId(std::span<const uint8_t> bytes);
+
 Decimal decodeDecimal(std::span<const uint8_t> bytes, uint8_t scale);
 
 }  // namespace morvik::jet

@@ -4,6 +4,8 @@
 #include <random>
 
 #include "jet/storage/byte_reader.h"
+#include "jet/complex/complex_columns.h"
+#include "jet/complex/complex_value_removal.h"
 #include "jet/rows/column_facts.h"
 #include "jet/rows/data_page.h"
 #include "jet/rows/default_value.h"
@@ -268,6 +270,19 @@ void TableWriter::freeLongValues(const std::vector<uint8_t>& row)
                 freeLongValue(pages_, *field);
 }
 
+void TableWriter::removeComplexValues(const std::vector<uint8_t>& row)
+{
+    if (!hasComplexColumns(table_))
+        return;
+    if (!related_)
+        throw Error(ErrorKind::Unsupported, "table " + name_ + " has complex columns, whose values live in other "
+                                                               "tables this writer cannot reach");
+    std::vector<bool> wanted(table_.columns.size());
+    for (size_t i = 0; i < table_.columns.size(); ++i)
+        wanted[i] = table_.columns[i].isComplex();
+    jet::removeComplexValues(pages_, *related_, table_, name_, readRowValues(pages_, table_, row, wanted));
+}
+
 void TableWriter::adjustCounters(int rowDelta, std::optional<uint32_t> autoNumber)
 {
     Page definition = pages_.read(table_.page);
@@ -405,6 +420,7 @@ void TableWriter::remove(RowId id)
     relationships_.deleteReferringRows(id, keys);
     Located row = locate(id);
     indexes_.remove(id, keys);
+    removeComplexValues(row.bytes);
     freeLongValues(row.bytes);
     for (RowId moved : row.moved) {
         PageEditor page(*pages_.view(moved.page), moved.page);

@@ -46,6 +46,8 @@ public:
     // columns take the table's next number and may not be given.
     RowId insert(const std::vector<ColumnValue>& values);
     void update(RowId id, const std::vector<ColumnValue>& changes);
+    // Also deletes the values of the row's complex fields (attachments,
+    // multi-value fields, version history) from their flat tables.
     void remove(RowId id);
 
 private:
@@ -62,6 +64,7 @@ private:
     std::optional<RowId> placeOn(PageNumber number, std::vector<uint8_t>& row, uint16_t flags);
     void updateFreeSpaceListing(PageNumber page, size_t freeSpace);
     void freeLongValues(const std::vector<uint8_t>& row);
+    void removeComplexValues(const std::vector<uint8_t>& row);
     void adjustCounters(int rowDelta, std::optional<uint32_t> autoNumber);
     std::string where(RowId id) const;
     std::vector<Value> keyValues(const std::vector<uint8_t>& row) const;

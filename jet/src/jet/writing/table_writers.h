@@ -34,6 +34,7 @@ public:
     TableWriter& byDefinitionPage(PageNumber page);
     const TableDefinition& definitionAt(PageNumber page);
     const std::string& nameAt(PageNumber page);
+    Database& database() { return database_; }
 
     // The rows whose deletion began in this operation, by table definition
     // page: a cascade does not come back to a row being deleted (rows that
