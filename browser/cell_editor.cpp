@@ -159,6 +159,12 @@ void TableBrowser::saveCell(const QString& text, int column)
             rs.setAbsolutePosition(st_.curpos);
             if (rs.field(column).Type() == adLongVarBinary)
                 return;
+            if (rs.field(column).info().readOnly) {
+                // The cell goes back to what is stored; nothing is written.
+                c_.Text1->setText(rs.field(column).text());
+                showMessage(c_.window, QStringLiteral("该字段是附件、多值或版本历史字段，只能查看，不能修改。"));
+                return;
+            }
             rs.field(column).setValue(text);
             rs.Update();
         }

@@ -1,7 +1,12 @@
 #include "jet_table_source.h"
 
+#include "ado_types.h"
+#include "complex_text.h"
 #include "db_error.h"
 #include "jet_errors.h"
+
+#include "jet/complex/complex_columns.h"
+#include "jet/complex/complex_values.h"
 
 #include "jet/rows/column_facts.h"
 #include "jet/database.h"
@@ -34,7 +39,37 @@ JetTableSource::JetTableSource(jet::Database& db, const jet::CatalogObject& obje
             info.scale = int(facts.numericScale.value_or(0));
             fields_.push_back(std::move(info));
         }
+        for (size_t i = 0; i < table_.columns().size(); ++i) {
+            if (!table_.columns()[i].isComplex())
+                continue;
+            FieldInfo& info = fields_[i];
+            info.type = adLongVarWChar;  // shown as text
+            info.readOnly = true;
+            info.autoIncrement = false;
+            info.nullable = true;
+            info.definedSize = 0;
+        }
     });
+    // Where the file does not describe its complex columns the table still
+    // opens; those fields then show the ids they hold.
+    try {
+        for (jet::ComplexColumn& column : jet::findComplexColumns(db, table_)) {
+            const int field = int(column.position);
+            complexColumns_.emplace(field, std::move(column));
+        }
+    } catch (const jet::Error&) {
+        complexColumns_.clear();
+    }
+}
+
+JetTableSource::~JetTableSource() = default;
+
+DbValue JetTableSource::complexValue(const jet::Row& r, int field) const
+{
+    auto& reader = complexValues_[field];
+    if (!reader)
+        reader = std::make_unique<jet::ComplexValueReader>(*db_, complexColumns_.at(field));
+    return complexFieldText(reader->column().kind, reader->of(r.value(size_t(field))));
 }
 
 jet::RowId JetTableSource::liveId(std::int64_t index) const
@@ -63,6 +98,8 @@ DbValue JetTableSource::value(std::int64_t index, int field) const
     if (field < 0 || field >= int(fields_.size()))
         throw DbError("no such field");
     const jet::Row& r = row(index);
+    if (complexColumns_.count(field))
+        return translateJetErrors([&] { return complexValue(r, field); });
     return translateJetErrors([&] { return r.value(size_t(field)); });
 }
 
@@ -102,6 +139,7 @@ void JetTableSource::afterWrite()
 {
     cachedRow_.reset();
     cachedIndex_ = -1;
+    complexValues_.clear();
     table_ = translateJetErrors([&] { return db_->table(tableName_); });
 }
 

@@ -7,6 +7,8 @@
 #include "jet/table.h"
 #include "jet/writing/table_writer.h"
 
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +16,8 @@
 namespace morvik {
 
 namespace jet {
+class ComplexValueReader;
+struct ComplexColumn;
 class Database;
 class DatabaseEditor;
 struct CatalogObject;
@@ -22,9 +26,12 @@ struct CatalogObject;
 // The records of one table of an Access file. Opening lists the row ids only;
 // values are decoded when they are read. Through an editor the records are
 // written too: an added record gets the next index, a deleted one keeps its
-// index (later reads of it fail), so indices stay stable.
+// index (later reads of it fail), so indices stay stable. Complex fields
+// (attachments, multi-value fields, version history) read as their text
+// (complex_text.h) and are read-only.
 class JetTableSource : public RowSource {
 public:
+    ~JetTableSource() override;
     // editor is null for a file open for reading only; readOnlyReason says why.
     JetTableSource(jet::Database& db, const jet::CatalogObject& table, jet::DatabaseEditor* editor = nullptr,
                    std::string readOnlyReason = {});
@@ -47,6 +54,7 @@ private:
     jet::DatabaseEditor& editor() const;
     std::vector<jet::ColumnValue> columnValues(const FieldChanges& changes) const;
     void afterWrite();
+    DbValue complexValue(const jet::Row& row, int field) const;
 
     jet::Database* db_;
     jet::DatabaseEditor* editor_;
@@ -59,6 +67,10 @@ private:
     // The row read last: a page of the grid reads every field of one row in turn.
     mutable std::optional<jet::Row> cachedRow_;
     mutable std::int64_t cachedIndex_ = -1;
+    // By field: each complex column's values, read from its flat table when
+    // first shown and again after a write.
+    std::map<int, jet::ComplexColumn> complexColumns_;
+    mutable std::map<int, std::unique_ptr<jet::ComplexValueReader>> complexValues_;
 };
 
 }  // namespace morvik

@@ -236,6 +236,8 @@ void Recordset::requireWritable() const
 void Recordset::setPendingValue(int field, DbValue value)
 {
     requireWritable();
+    if (field >= 0 && field < int(source_->fields().size()) && source_->fields()[size_t(field)].readOnly)
+        throw DbError("field " + source_->fields()[size_t(field)].name.toStdString() + " is read-only");
     if (editMode_ == EditMode::none) {
         currentRow();  // there must be a record to edit
         editMode_ = EditMode::editing;

@@ -18,6 +18,9 @@ struct FieldInfo {
     std::uint32_t definedSize = 0;  // characters for text, bytes for binary; 0 when unbounded
     int precision = 0;
     int scale = 0;
+    // Shown but never written (attachments, multi-value fields and version
+    // history of an Access file): the result set refuses a change of it.
+    bool readOnly = false;
 };
 
 using FieldChanges = std::vector<std::pair<int, DbValue>>;  // field index, new value

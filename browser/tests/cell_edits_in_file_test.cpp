@@ -184,3 +184,27 @@ TEST_F(LongValuesInFile, ALongTextTypedIntoTheEditorIsStoredWhole)
     expected[0].insert("Notes", notes);
     EXPECT_EQ(readBack(file, kBuiltTable), expected);
 }
+
+namespace {
+
+class ComplexFieldEdits : public MainWindowFixture {};
+
+}  // namespace
+
+// A complex field (here of a kind only Access knows) is shown but not written:
+// the edit is refused with its own message and the cell shows what is stored.
+TEST_F(ComplexFieldEdits, AnEditIsRefusedWithItsMessageAndTheCellKeepsWhatIsStored)
+{
+    MORVIK_NEEDS_FIXTURES();
+    openFile(QString::fromStdString(jet::testing::copyFixture("accdb/unsupportedFieldsTestV2007.accdb").string()));
+    selectTable("Test");
+    ASSERT_EQ(grid().ListItems().Count(), 3);
+    const int complexColumn = 3;
+    ASSERT_EQ(grid().ListItems().item(1).SubItems(complexColumn), "(1 项)");
+    const QByteArray unchanged = fileBytes(file);
+    editCell(0, complexColumn, "typed over");
+    clickCell(1, 0);
+    EXPECT_EQ(messages, QStringList({"该字段是附件、多值或版本历史字段，只能查看，不能修改。"}));
+    EXPECT_EQ(grid().ListItems().item(1).SubItems(complexColumn), "(1 项)");
+    EXPECT_EQ(fileBytes(file), unchanged);
+}
