@@ -306,5 +306,18 @@ TEST(ComplexColumns, CompactionKeepsValuesOfEveryKind)
         if (std::string reason = indexKeysUnsupportedReason(db->table("MSysObjects").definition()); !reason.empty())
             GTEST_SKIP() << reason;
     }
-    expectCompactionKeepsComplexValues({kComplexData, {{"Table1", "id"}, {kResources, "Name"}}});
+    const auto source = copyFixture(kComplexData);
+    const auto target = source.parent_path() / "compacted.accdb";
+    compactDatabase(source, target);
+    checkFile(target);
+    for (const auto& [table, key] : {std::pair{"Table1", "id"}, std::pair{kResources, "Name"}})
+        EXPECT_EQ(complexContent(target, table, key), complexContent(source, table, key)) << table;
+    // mdbtools finds every value under the same row id in the copy.
+    for (const char* column : {"attach-data", "multi-value-data"}) {
+        const std::string owner = std::string("_") + column;
+        EXPECT_EQ(mdbtoolsIntegers(target, flatTableOf(target, "Table1", column), owner),
+                  mdbtoolsIntegers(source, flatTableOf(source, "Table1", column), owner))
+            << column;
+    }
+    std::filesystem::remove_all(source.parent_path());
 }
