@@ -12,6 +12,7 @@
 #include "jet/database.h"
 #include "jet/writing/database_editor.h"
 #include "jet/indexes/index_key.h"
+#include "jet/sql/calculated_columns.h"
 
 #include <algorithm>
 
@@ -49,6 +50,7 @@ JetTableSource::JetTableSource(jet::Database& db, const jet::CatalogObject& obje
             info.nullable = true;
             info.definedSize = 0;
         }
+        calculatedReason_ = jet::calculatedColumnsUnsupportedReason(table_.definition(), properties);
     });
     // Where the file does not describe its complex columns the table still
     // opens; those fields then show the ids they hold.
@@ -114,13 +116,15 @@ bool JetTableSource::canWrite() const
     // tables for) keep a table read-only.
     const jet::TableDefinition& definition = table_.definition();
     return editor_ && definition.tableType == jet::TableDefinition::kUserTable &&
-           jet::indexKeysUnsupportedReason(definition).empty();
+           jet::indexKeysUnsupportedReason(definition).empty() && calculatedReason_.empty();
 }
 
 jet::DatabaseEditor& JetTableSource::editor() const
 {
     if (!editor_)
         throw DbError("the database is open for reading only: " + readOnlyReason_);
+    if (!calculatedReason_.empty())
+        throw DbError("the table is read-only: " + calculatedReason_);
     return *editor_;
 }
 

@@ -60,6 +60,9 @@ private:
     jet::DatabaseEditor* editor_;
     std::string tableName_;
     std::string readOnlyReason_;
+    // Set when a calculated column's expression is one the engine cannot
+    // evaluate: the table is then read-only, for this reason.
+    std::string calculatedReason_;
     jet::Table table_;
     std::vector<jet::RowId> ids_;
     std::vector<bool> removed_;

@@ -60,6 +60,8 @@ class Comparison:
         "Date/Time": "DateTime", "Currency": "Currency", "Yes/No": "Boolean",
         "OLE Object": "OLE", "Replication ID": "Replication ID", "Decimal": "Numeric",
         "Binary": "Binary",
+        # mdbtools 1.0 knows neither type by name.
+        "Date/Time Extended": "Unknown_0014", "Large Number": "Unknown_0013",
     }
 
     def mdb_columns(self, path, table):
@@ -86,6 +88,12 @@ class Comparison:
         by_name = {c["name"]: c for c in ours}
         for name, mdb_type, mdb_size in theirs:
             column = by_name[name]
+            if column.get("calculated") and mdb_type in ("Text", "Numeric"):
+                # mdbtools reads a calculated column as a plain one: its
+                # size is that of the stored wrapper and a Decimal result's
+                # precision is not in the definition (each result has its
+                # own scale).
+                continue
             if column["type"].startswith("Unknown"):
                 if mdb_type != "Unknown_" + column["type"][len("Unknown 0x"):].zfill(4):
                     self.fail(where, f"column {name}: type {column['type']}, mdbtools {mdb_type}")
@@ -103,8 +111,15 @@ class Comparison:
     # --- rows -------------------------------------------------------------
     def same_value(self, kind, ours, theirs):
         if ours is None or theirs is None:
+            # mdbtools takes a value's length as that of a C string, so a
+            # zero-length text, and a binary value that is empty or starts
+            # with a zero byte, has length 0 and mdb-json leaves it out of
+            # the row as if it were null (the null mask, which mdbtools does
+            # not show, is what tells them apart).
             if kind == "Text" and ours == "" and theirs is None:
-                return False
+                return True
+            if kind == "Binary" and ours is not None and theirs is None:
+                return bytes.fromhex(ours)[:1] in (b"", b"\0")
             return ours is None and theirs is None
         if kind == "Yes/No":
             return ours == (theirs in (1, True, "1"))
@@ -112,6 +127,10 @@ class Comparison:
             return int(ours) == int(theirs)
         if kind == "Single":
             return struct.pack("<f", float(ours)) == struct.pack("<f", float(theirs))
+        if kind == "Date/Time" and theirs == "1900-01-00 00:00:00":
+            # mdbtools prints every date before 1899-12-30 (a negative day
+            # count) as this impossible date.
+            return ours < "1899-12-30"
         if kind == "Double":
             a, b = float(ours), float(theirs)
             return a == b or abs(a - b) <= 1e-12 * max(abs(a), abs(b))
@@ -158,7 +177,12 @@ class Comparison:
             self.fail(where, f"{len(ours)} rows, mdbtools {len(theirs)}")
             return
         # mdbtools does not decode column types it does not know; nor do we.
-        kinds = {c["name"]: c["type"] for c in schema if not c["type"].startswith("Unknown")}
+        # Nor does it know Date/Time Extended (it warns "unsupported data
+        # type 20" and leaves the value out), nor calculated columns, whose
+        # stored result it reads as if the wrapper around it were the value.
+        kinds = {c["name"]: c["type"] for c in schema
+                 if not c["type"].startswith("Unknown") and c["type"] != "Date/Time Extended"
+                 and not c.get("calculated")}
         self.add_binary_values(path, table, kinds, theirs)
         self.checked_values += len(ours) * len(kinds)
         if all(self.same_row(kinds, a, b) for a, b in zip(ours, theirs)):

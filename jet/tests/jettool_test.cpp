@@ -98,4 +98,13 @@ TEST(JettoolTest, ReadsEveryFixtureAsMdbtoolsDoes)
     EXPECT_EQ(std::system(command.c_str()), 0) << "run: " << command;
 }
 
+// The same for the files of Access 2007 and later.
+TEST(JettoolTest, ReadsEveryAccdbFixtureAsMdbtoolsDoes)
+{
+    MORVIK_NEEDS_FIXTURES();
+    const std::string command = std::string(PYTHON3_PATH) + " " + COMPARE_WITH_MDBTOOLS + " " + JETTOOL_PATH + " " +
+                                quoted(morvik::jet::testing::fixturesRoot() / "accdb");
+    EXPECT_EQ(std::system(command.c_str()), 0) << "run: " << command;
+}
+
 }  // namespace

@@ -22,6 +22,7 @@ namespace {
 using namespace morvik::jet;
 using morvik::jet::testing::fixture;
 using morvik::jet::testing::fixtureBytes;
+using morvik::jet::testing::accdbFixtureNames;
 
 using Bytes8 = std::vector<uint8_t>;
 
@@ -116,6 +117,26 @@ TEST(StructureCheckTest, EveryFixturePasses)
         EXPECT_TRUE(report.freePageMapChecked);
         for (const auto& note : report.notes)
             EXPECT_EQ(note.rfind("system table ", 0), 0u) << note;
+    }
+}
+
+// Every table of every Access 2007 and later file, every index included.
+// Access may leave a table's row count behind (calcFieldTestV2010: 3 counted,
+// 4 live, the index list agreeing with the 3): that is a note.
+TEST(StructureCheckTest, EveryAccdbFixturePasses)
+{
+    MORVIK_NEEDS_FIXTURES();
+    for (const std::string& name : accdbFixtureNames()) {
+        SCOPED_TRACE(name);
+        auto db = Database::open(fixture(name));
+        StructureReport report;
+        ASSERT_NO_THROW(report = checkStructure(*db));
+        for (const auto& note : report.notes) {
+            if (note.rfind("system table ", 0) == 0 || note.find("its text sort order is not known") != std::string::npos)
+                continue;
+            EXPECT_EQ(note, "table Table1: the definition counts 3 rows, 4 are live (the index list counts the "
+                                "same; Access left both behind)");
+        }
     }
 }
 

@@ -172,7 +172,8 @@ jet::Value valueFor(const jet::ColumnDefinition& column, const JsonScalar& json)
     const std::string& text = json.text;
     switch (column.type) {
     case ColumnType::Text:
-    case ColumnType::Memo: return text;
+    case ColumnType::Memo:
+    case ColumnType::DateTimeExt: return text;  // the engine reads YYYY-MM-DD HH:MM:SS.fffffff
     case ColumnType::Binary:
     case ColumnType::Ole: return hexBytes(text);
     case ColumnType::Boolean: return text == "true" || text == "1";

@@ -52,9 +52,29 @@ Table Database::table(const CatalogObject& object)
         throw Error(ErrorKind::Unsupported, object.name + " is a linked table; its rows are in another database");
     PageNumber page = object.definitionPage();
     auto& definition = definitions_[page];
-    if (!definition)
-        definition = std::make_shared<TableDefinition>(readTableDefinition(*channel_, page));
+    if (!definition) {
+        TableDefinition read = readTableDefinition(*channel_, page);
+        readCalculatedResultTypes(read, object);
+        definition = std::make_shared<TableDefinition>(std::move(read));
+    }
     return Table(*channel_, definition, object.name);
+}
+
+void Database::readCalculatedResultTypes(TableDefinition& definition, const CatalogObject& object)
+{
+    if (std::none_of(definition.columns.begin(), definition.columns.end(),
+                     [](const ColumnDefinition& c) { return c.isCalculated(); }))
+        return;
+    const ObjectProperties objectProperties = properties(object);
+    for (ColumnDefinition& column : definition.columns) {
+        if (!column.isCalculated())
+            continue;
+        const Value resultType = objectProperties.column(column.name).value("ResultType");
+        const std::string text = resultType.isNull() ? std::string() : resultType.toText();
+        if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos && text.size() < 4 &&
+            isKnownColumnType(uint8_t(std::stoi(text))))
+            column.resultTypeCode = uint8_t(std::stoi(text));
+    }
 }
 
 void Database::reloadCatalog()

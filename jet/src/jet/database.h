@@ -60,6 +60,8 @@ public:
 
 private:
     Database(std::unique_ptr<PageSource> source);
+    // The types of the results calculated columns store, from their properties.
+    void readCalculatedResultTypes(TableDefinition& definition, const CatalogObject& object);
 
     DatabaseHeader header_;
     std::unique_ptr<PageChannel> channel_;

@@ -1,5 +1,7 @@
 #include "jet/structure_check.h"
 
+#include <algorithm>
+
 #include <cstring>
 #include <map>
 #include <optional>
@@ -128,9 +130,20 @@ private:
                                    std::to_string(check.rows) + " are live";
             // The engine does not always keep the counts of its own tables
             // current; nothing reads them, so a stale one is only reported.
-            if (object.kind != ObjectKind::SystemTable)
+            // Access, too, may leave a user table's count behind its rows;
+            // it then leaves the counts in the index list equally behind
+            // (a damaged count disagrees with them).
+            const bool staleTogether =
+                !definition.realIndexes.empty() &&
+                std::all_of(definition.realIndexes.begin(), definition.realIndexes.end(),
+                            [&](const RealIndex& index) { return index.rowCount == definition.rowCount; });
+            if (object.kind != ObjectKind::SystemTable && !staleTogether)
                 throw inconsistent(mismatch);
-            report_.notes.push_back("system table " + object.name + ": " + mismatch);
+            report_.notes.push_back((object.kind == ObjectKind::SystemTable ? "system table " : "table ") +
+                                    object.name + ": " + mismatch +
+                                    (staleTogether && object.kind != ObjectKind::SystemTable
+                                         ? " (the index list counts the same; Access left both behind)"
+                                         : ""));
         }
 
         report_.tables.push_back(check);

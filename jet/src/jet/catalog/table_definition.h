@@ -21,6 +21,7 @@ struct ColumnDefinition {
     static constexpr uint8_t kAutoGuidFlag = 0x40;
     static constexpr uint8_t kHyperlinkFlag = 0x80;
     static constexpr uint8_t kCompressedUnicodeFlag = 0x01;  // in extFlags
+    static constexpr uint8_t kCalculatedFlags = 0xc0;        // in extFlags (Access 2010 on)
 
     std::string name;
     ColumnType type = ColumnType::Binary;
@@ -36,12 +37,22 @@ struct ColumnDefinition {
     uint8_t sortOrderVersion = 0;  // textual columns: 0 for the sort order's Jet 4 form
     uint8_t flags = 0;
     uint8_t extFlags = 0;
+    // A calculated column's stored result has the type its "ResultType"
+    // property names (a type code), which may differ from the column's own
+    // when the expression changed; 0 when not known.
+    uint8_t resultTypeCode = 0;
 
     bool isFixedLength() const { return flags & kFixedLengthFlag; }
     bool isAutoNumber() const { return (flags & (kAutoNumberFlag | kAutoGuidFlag)) != 0; }
     bool isHyperlink() const { return type == ColumnType::Memo && (flags & kHyperlinkFlag); }
     bool isCompressedUnicode() const { return extFlags & kCompressedUnicodeFlag; }
     bool isComplex() const { return typeCode == kComplexTypeCode; }
+    // The stored value is the result of the column's expression (its
+    // "Expression" property), wrapped (calculated_value.h).
+    bool isCalculated() const { return (extFlags & kCalculatedFlags) == kCalculatedFlags; }
+    // A calculated long text result: a Text column without a length whose
+    // field is a long value, as a Memo's is.
+    bool isCalculatedLongText() const { return isCalculated() && type == ColumnType::Text && length == 0; }
     // Text length in characters, Binary length in bytes, 0 for others.
     uint32_t maxLength() const;
 

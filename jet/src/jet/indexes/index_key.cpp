@@ -228,6 +228,12 @@ void appendIndexKeyColumn(std::vector<uint8_t>& key, const ColumnDefinition& col
     case ColumnType::DateTime:
         appendFloatingBits(key, std::bit_cast<uint64_t>(stored.as<DateTime>().days), ascending);
         break;
+    case ColumnType::BigInt: appendInteger(key, stored.as<int64_t>(), ascending); break;
+    case ColumnType::DateTimeExt: {
+        const std::vector<uint8_t> bytes = encodeFieldValue(column, stored);
+        appendBinary(key, bytes.data(), bytes.size(), ascending);
+        break;
+    }
     case ColumnType::Numeric: appendDecimal(key, stored.as<Decimal>(), ascending, format.decimalKeys); break;
     case ColumnType::Guid: appendGuid(key, stored.as<Guid>(), ascending); break;
     case ColumnType::Binary: {

@@ -1,5 +1,7 @@
 #include "jet/rows/column_facts.h"
 
+#include "jet/rows/calculated_value.h"
+
 namespace morvik::jet {
 
 namespace {
@@ -37,6 +39,9 @@ int adoFieldType(ColumnType type)
     case ColumnType::Memo: return 203;
     case ColumnType::Guid: return 72;
     case ColumnType::Numeric: return 131;
+    case ColumnType::BigInt: return 20;  // adBigInt
+    // Clients before Access 2019 receive Date/Time Extended as its text.
+    case ColumnType::DateTimeExt: return 202;
     }
     return 204;
 }
@@ -45,7 +50,8 @@ int oleDbDataType(ColumnType type)
 {
     switch (type) {
     case ColumnType::Text:
-    case ColumnType::Memo: return 130;
+    case ColumnType::Memo:
+    case ColumnType::DateTimeExt: return 130;
     case ColumnType::Binary:
     case ColumnType::Ole: return 128;
     default: return adoFieldType(type);
@@ -61,7 +67,9 @@ std::optional<uint32_t> numericPrecision(const ColumnDefinition& column)
     case ColumnType::Single: return 7;
     case ColumnType::Double: return 15;
     case ColumnType::Currency: return 19;
-    case ColumnType::Numeric: return column.precision;
+    case ColumnType::BigInt: return 19;
+    // A calculated Decimal keeps no precision: each result has its own scale.
+    case ColumnType::Numeric: return column.isCalculated() ? 28 : column.precision;
     default: return std::nullopt;
     }
 }
@@ -77,7 +85,11 @@ std::optional<uint32_t> characterMaximumLength(const ColumnDefinition& column)
 {
     switch (column.type) {
     case ColumnType::Text:
+        if (column.isCalculated())  // the stored length counts the wrapper too
+            return column.length == 0 ? 0 : (column.length - kCalculatedWrapperSize) / 2u;
+        return column.maxLength();
     case ColumnType::Binary: return column.maxLength();
+    case ColumnType::DateTimeExt: return 27;  // YYYY-MM-DD HH:MM:SS.fffffff
     case ColumnType::Memo:
     case ColumnType::Ole: return 0;  // no declared limit
     default: return std::nullopt;
@@ -93,6 +105,7 @@ ColumnProperties readColumnProperties(const PropertyMap& map)
     properties.format = optionalText(map.value("Format"));
     properties.required = flagValue(map.value("Required"));
     properties.allowZeroLength = flagValue(map.value("AllowZeroLength"));
+    properties.expression = optionalText(map.value("Expression"));
     Value places = map.value("DecimalPlaces");
     if (places.is<uint8_t>())
         properties.decimalPlaces = places.as<uint8_t>();
@@ -108,8 +121,10 @@ bool isNullable(const ColumnDefinition& column, const ColumnProperties& properti
 
 uint32_t oleDbColumnFlags(const ColumnDefinition& column, bool nullable)
 {
-    uint32_t flags = kDbColumnFlagMayDefer | kDbColumnFlagWriteUnknown | kDbColumnFlagMayBeNull;
-    if (fixedSizeOf(column.type) != 0 || column.type == ColumnType::Boolean)
+    uint32_t flags = kDbColumnFlagMayDefer | kDbColumnFlagMayBeNull;
+    if (!column.isCalculated())  // the engine gives a calculated column its value
+        flags |= kDbColumnFlagWriteUnknown;
+    if ((fixedSizeOf(column.type) != 0 || column.type == ColumnType::Boolean) && !column.isCalculated())
         flags |= kDbColumnFlagIsFixedLength;
     if (nullable)
         flags |= kDbColumnFlagIsNullable;
@@ -118,8 +133,11 @@ uint32_t oleDbColumnFlags(const ColumnDefinition& column, bool nullable)
     return flags;
 }
 
-ColumnFacts columnFacts(const ColumnDefinition& column, const ColumnProperties& properties)
+ColumnFacts columnFacts(const ColumnDefinition& definition, const ColumnProperties& properties)
 {
+    // A calculated column shows the type of its result.
+    ColumnDefinition column = definition;
+    column.type = definition.isCalculated() ? resultType(definition) : definition.type;
     ColumnFacts facts;
     facts.adoType = adoFieldType(column.type);
     facts.dataType = oleDbDataType(column.type);

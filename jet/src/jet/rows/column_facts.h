@@ -39,6 +39,8 @@ struct ColumnProperties {
     bool required = false;
     bool allowZeroLength = false;
     std::optional<int> decimalPlaces;  // 255 means "Auto"
+    // A calculated column's expression, in Access's expression syntax.
+    std::optional<std::string> expression;
 };
 
 ColumnProperties readColumnProperties(const PropertyMap& map);

@@ -4,7 +4,7 @@ namespace morvik::jet {
 
 bool isKnownColumnType(uint8_t code)
 {
-    return (code >= 0x01 && code <= 0x0c) || code == 0x0f || code == 0x10;
+    return (code >= 0x01 && code <= 0x0c) || code == 0x0f || code == 0x10 || code == 0x13 || code == 0x14;
 }
 
 uint32_t fixedSizeOf(ColumnType type)
@@ -20,6 +20,8 @@ uint32_t fixedSizeOf(ColumnType type)
     case ColumnType::DateTime: return 8;
     case ColumnType::Guid: return 16;
     case ColumnType::Numeric: return 17;
+    case ColumnType::BigInt: return 8;
+    case ColumnType::DateTimeExt: return kDateTimeExtSize;
     default: return 0;
     }
 }
@@ -51,6 +53,8 @@ std::string columnTypeName(ColumnType type)
     case ColumnType::Memo: return "Memo";
     case ColumnType::Guid: return "Replication ID";
     case ColumnType::Numeric: return "Decimal";
+    case ColumnType::BigInt: return "Large Number";
+    case ColumnType::DateTimeExt: return "Date/Time Extended";
     }
     return columnTypeName(uint8_t(type));
 }

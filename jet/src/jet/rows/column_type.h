@@ -1,4 +1,4 @@
-// The column types of a Jet 4 table, by the code stored in the table
+// The column types of a Jet 4 or ACE table, by the code stored in the table
 // definition, with the storage facts the row codec needs.
 #pragma once
 
@@ -22,12 +22,16 @@ enum class ColumnType : uint8_t {
     Memo = 0x0c,      // long text
     Guid = 0x0f,      // Replication ID
     Numeric = 0x10,   // Decimal: sign byte and a 96-bit (stored as 128-bit) integer
+    BigInt = 0x13,    // Large Number (Access 2016 on): 64-bit
+    DateTimeExt = 0x14,  // Date/Time Extended (Access 2019 on): 42 bytes of ASCII digits
 };
 
 // Attachments, multi-value fields and memo version history (Access 2007 on):
 // the row holds a 32-bit id whose values live in a hidden table
 // (jet/complex/complex_columns.h). Read as that id; not written.
 inline constexpr uint8_t kComplexTypeCode = 0x12;
+// A Date/Time Extended value: "DDDDDDDDDDDDDDDDDDD:TTTTTTTTTTTTTTTTTTT:7" and a zero.
+inline constexpr uint32_t kDateTimeExtSize = 42;
 
 // True for the codes above; anything else is read as raw bytes.
 bool isKnownColumnType(uint8_t code);

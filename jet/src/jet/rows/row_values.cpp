@@ -3,6 +3,7 @@
 #include <set>
 
 #include "jet/storage/byte_reader.h"
+#include "jet/rows/calculated_value.h"
 #include "jet/rows/data_page.h"
 #include "jet/error.h"
 #include "jet/long_values/long_value.h"
@@ -65,7 +66,7 @@ std::vector<Value> readRowValues(const PageTransaction& pages, const TableDefini
         if (i >= wanted.size() || !wanted[i])
             continue;
         const ColumnDefinition& column = table.columns[i];
-        if (column.type == ColumnType::Boolean) {
+        if (column.type == ColumnType::Boolean && !column.isCalculated()) {
             values[i] = layout.present(column);
             continue;
         }
@@ -76,6 +77,10 @@ std::vector<Value> readRowValues(const PageTransaction& pages, const TableDefini
             values[i] = decodeComplexId(*bytes);
         } else if (column.typeCode != uint8_t(column.type)) {
             values[i] = Bytes(bytes->begin(), bytes->end());
+        } else if (column.isCalculated()) {
+            values[i] = column.isCalculatedLongText() || isLongValueType(column.type)
+                            ? decodeCalculatedValue(column, readLongValue(pages, *bytes))
+                            : decodeCalculatedValue(column, *bytes);
         } else if (isLongValueType(column.type)) {
             Bytes value = readLongValue(pages, *bytes);
             values[i] = column.type == ColumnType::Memo ? Value(decodeJetText(value)) : Value(std::move(value));

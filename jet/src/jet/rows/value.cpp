@@ -46,7 +46,91 @@ void civilFromDays(int64_t z, int64_t& year, unsigned& month, unsigned& day)
     year = int64_t(yoe) + era * 400 + (month <= 2);
 }
 
+int64_t daysFromCivil(int64_t year, unsigned month, unsigned day)
+{
+    year -= month <= 2;
+    const int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const unsigned yoe = unsigned(year - era * 400);
+    const unsigned doy = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + int64_t(doe) - 719468;
+}
+
+// Days from 1970-01-01 to 0001-01-01.
+constexpr int64_t kFirstDayFromUnix = -719162;
+
+// Reads exactly `count` digits at `at`.
+std::optional<int64_t> digitsAt(std::string_view text, size_t at, size_t count)
+{
+    if (at + count > text.size())
+        return std::nullopt;
+    int64_t value = 0;
+    for (size_t i = at; i < at + count; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return std::nullopt;
+        value = value * 10 + (text[i] - '0');
+    }
+    return value;
+}
+
 }  // namespace
+
+std::string DateTimeExt::toString() const
+{
+    int64_t year;
+    unsigned month, day;
+    civilFromDays(days + kFirstDayFromUnix, year, month, day);
+    const int64_t seconds = ticks / 10000000;
+    char text[48];
+    std::snprintf(text, sizeof text, "%04lld-%02u-%02u %02lld:%02lld:%02lld.%07lld", static_cast<long long>(year),
+                  month, day, static_cast<long long>(seconds / 3600), static_cast<long long>(seconds / 60 % 60),
+                  static_cast<long long>(seconds % 60), static_cast<long long>(ticks % 10000000));
+    return text;
+}
+
+std::optional<DateTimeExt> DateTimeExt::fromString(std::string_view text)
+{
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    auto year = digitsAt(text, 0, 4), month = digitsAt(text, 5, 2), day = digitsAt(text, 8, 2);
+    if (!year || !month || !day || text[4] != '-' || text[7] != '-' || *year < 1 || *month < 1 || *month > 12 ||
+        *day < 1)
+        return std::nullopt;
+    DateTimeExt value;
+    value.days = daysFromCivil(*year, unsigned(*month), unsigned(*day)) - kFirstDayFromUnix;
+    int64_t checkYear;
+    unsigned checkMonth, checkDay;
+    civilFromDays(value.days + kFirstDayFromUnix, checkYear, checkMonth, checkDay);
+    if (checkMonth != *month || checkDay != *day)
+        return std::nullopt;  // 2021-02-30
+    if (text.size() == 10)
+        return value;
+    auto hour = digitsAt(text, 11, 2), minute = digitsAt(text, 14, 2);
+    if (text[10] != ' ' || !hour || !minute || text[13] != ':' || *hour > 23 || *minute > 59)
+        return std::nullopt;
+    int64_t second = 0, fraction = 0;
+    if (text.size() > 16) {
+        auto s = digitsAt(text, 17, 2);
+        if (text[16] != ':' || !s || *s > 59)
+            return std::nullopt;
+        second = *s;
+        if (text.size() > 19) {
+            size_t count = text.size() - 20;
+            auto f = digitsAt(text, 20, count);
+            if (text[19] != '.' || count == 0 || count > 7 || !f)
+                return std::nullopt;
+            fraction = *f;
+            for (size_t i = count; i < 7; ++i)
+                fraction *= 10;
+        }
+    } else if (text.size() != 16) {
+        return std::nullopt;
+    }
+    value.ticks = ((*hour * 60 + *minute) * 60 + second) * 10000000 + fraction;
+    return value;
+}
 
 std::string Currency::toString() const
 {
@@ -136,6 +220,8 @@ std::string Value::toText() const
         std::string operator()(const Guid& v) const { return v.toString(); }
         std::string operator()(const std::string& v) const { return v; }
         std::string operator()(const Bytes& v) const { return toHex(v); }
+        std::string operator()(int64_t v) const { return std::to_string(v); }
+        std::string operator()(const DateTimeExt& v) const { return v.toString(); }
     };
     return std::visit(Visitor{}, storage_);
 }

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <array>
+#include <compare>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -41,6 +44,21 @@ struct DateTime {
     bool operator==(const DateTime&) const = default;
 };
 
+// Date/Time Extended: a day count from 0001-01-01 and the time of day in
+// 100-nanosecond ticks, kept exactly as stored (no binary fraction).
+struct DateTimeExt {
+    static constexpr int64_t kTicksPerDay = 864000000000;
+    int64_t days = 0;   // 0 is 0001-01-01
+    int64_t ticks = 0;  // 0 .. kTicksPerDay - 1
+    // "YYYY-MM-DD HH:MM:SS.fffffff", always seven fractional digits.
+    std::string toString() const;
+    // The reverse of toString(); the time, or its fraction, may be left out
+    // ("2021-06-14", "2021-06-14 12:45", "2021-06-14 12:45:00.5"). Years
+    // 1..9999. Nothing for other text.
+    static std::optional<DateTimeExt> fromString(std::string_view text);
+    auto operator<=>(const DateTimeExt&) const = default;
+};
+
 // Replication ID. The bytes are stored as the in-memory GUID structure.
 struct Guid {
     std::array<uint8_t, 16> bytes{};
@@ -58,7 +76,7 @@ struct Null {
 class Value {
 public:
     using Storage = std::variant<Null, bool, uint8_t, int16_t, int32_t, float, double, Currency, DateTime, Decimal,
-                                 Guid, std::string, Bytes>;
+                                 Guid, std::string, Bytes, int64_t, DateTimeExt>;
 
     Value() = default;
     template <typename T>

@@ -19,6 +19,9 @@ Value decodeFixedValue(ColumnType type, std::span<const uint8_t> bytes, uint8_t 
 
 // The id a complex column's field holds (a Long); other sizes stay raw bytes.
 Value decodeComplexId(std::span<const uint8_t> bytes);
+// A Date/Time Extended value in its stored form; nothing when the bytes are
+// not in that form.
+std::optional<DateTimeExt> decodeDateTimeExt(std::span<const uint8_t> bytes);
 
 Decimal decodeDecimal(std::span<const uint8_t> bytes, uint8_t scale);
 

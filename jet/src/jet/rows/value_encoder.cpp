@@ -1,6 +1,8 @@
 #include "jet/rows/value_encoder.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -25,7 +27,8 @@ const char* alternativeName(const Value& value)
 {
     static constexpr const char* kNames[] = {"null", "a Yes/No value", "a byte", "an integer", "an integer",
                                              "a number", "a number", "a currency amount", "a date",
-                                             "a decimal number", "a GUID", "text", "binary data"};
+                                             "a decimal number", "a GUID", "text", "binary data", "an integer",
+                                             "a date"};
     return kNames[value.storage().index()];
 }
 
@@ -47,6 +50,8 @@ std::optional<Number> asNumber(const Value& value)
         n.integral = true, n.whole = value.as<int16_t>();
     } else if (value.is<int32_t>()) {
         n.integral = true, n.whole = value.as<int32_t>();
+    } else if (value.is<int64_t>()) {
+        n.integral = true, n.whole = value.as<int64_t>();
     } else if (value.is<float>()) {
         n.approx = value.as<float>();
     } else if (value.is<double>()) {
@@ -236,6 +241,33 @@ Value coerceValue(const ColumnDefinition& column, const Value& value)
         if (value.is<Guid>())
             return value;
         throw wrongKind();
+    case ColumnType::BigInt:
+        if (value.is<bool>())
+            number = Number{true, value.as<bool>() ? -1 : 0, 0, false, {}};
+        if (!number)
+            throw wrongKind();
+        return integerOf<int64_t>(column, value, *number);
+    case ColumnType::DateTimeExt:
+        if (value.is<DateTimeExt>())
+            return value;
+        if (value.is<std::string>()) {
+            if (auto parsed = DateTimeExt::fromString(value.as<std::string>()))
+                return *parsed;
+            throw refused(column, "\"" + value.as<std::string>() +
+                                      "\" is not a date written as YYYY-MM-DD HH:MM:SS.fffffff");
+        }
+        if (value.is<DateTime>()) {
+            // A Date/Time value, to the nearest tick; years 100..9999 only.
+            const double days = value.as<DateTime>().days;
+            auto text = value.as<DateTime>().toString();
+            if (auto parsed = DateTimeExt::fromString(text.substr(0, 10))) {
+                double whole = std::trunc(days);
+                int64_t ticks = std::llround(std::fabs(days - whole) * double(DateTimeExt::kTicksPerDay));
+                parsed->ticks = std::min<int64_t>(ticks, DateTimeExt::kTicksPerDay - 1);
+                return *parsed;
+            }
+        }
+        throw wrongKind();
     case ColumnType::Numeric: {
         if (!number)
             throw wrongKind();
@@ -307,6 +339,15 @@ std::vector<uint8_t> encodeFieldValue(const ColumnDefinition& column, const Valu
         // Four 32-bit little-endian words, the most significant first.
         for (int word = 3; word >= 0; --word)
             putLittleEndian(out, uint32_t(d.unscaled >> (32 * word)), 4);
+        break;
+    }
+    case ColumnType::BigInt: putLittleEndian(out, uint64_t(value.as<int64_t>()), 8); break;
+    case ColumnType::DateTimeExt: {
+        const DateTimeExt& d = value.as<DateTimeExt>();
+        char text[kDateTimeExtSize + 1];
+        std::snprintf(text, sizeof text, "%019lld:%019lld:7", static_cast<long long>(d.days),
+                      static_cast<long long>(d.ticks));
+        out.assign(text, text + kDateTimeExtSize);  // the terminating zero is part of the value
         break;
     }
     case ColumnType::Text:

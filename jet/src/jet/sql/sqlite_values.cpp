@@ -155,6 +155,11 @@ void setSqliteResult(sqlite3_context* context, const Value& value)
                        sqlite3_result_text64(context, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
                    },
                    [&](const Bytes& b) { sqlite3_result_blob64(context, b.data(), b.size(), SQLITE_TRANSIENT); },
+                   [&](int64_t v) { sqlite3_result_int64(context, v); },
+                   [&](const DateTimeExt& d) {
+                       // Its text sorts and compares as the moment it names.
+                       sqlite3_result_text(context, d.toString().c_str(), -1, SQLITE_TRANSIENT);
+                   },
                },
                value.storage());
 }
@@ -206,6 +211,15 @@ std::optional<Value> valueForColumnType(sqlite3_value* value, const ColumnDefini
     case ColumnType::Long:
         if (fits(std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()))
             return Value(int32_t(i));
+        return std::nullopt;
+    case ColumnType::BigInt:
+        if (type == SQLITE_INTEGER)
+            return Value(int64_t(i));
+        return std::nullopt;
+    case ColumnType::DateTimeExt:
+        if (type == SQLITE_TEXT)
+            if (auto e = DateTimeExt::fromString(text(value)))
+                return Value(*e);
         return std::nullopt;
     case ColumnType::Single:
         if (number)
@@ -290,6 +304,14 @@ Value valueForWrite(sqlite3_value* value, const ColumnDefinition& column)
         // Jet stores a number given to a text column as its text.
         if (type != SQLITE_BLOB)
             return Value(text(value));
+        break;
+    case ColumnType::BigInt:
+        if (type == SQLITE_INTEGER)
+            return Value(int64_t(sqlite3_value_int64(value)));
+        break;
+    case ColumnType::DateTimeExt:
+        if (type == SQLITE_TEXT)
+            return Value(text(value));  // the engine reads its text
         break;
     default:
         break;

@@ -85,6 +85,7 @@ const char* declaredType(ColumnType type)
     case ColumnType::Byte:
     case ColumnType::Integer:
     case ColumnType::Long:
+    case ColumnType::BigInt:
         return "INTEGER";
     case ColumnType::Single:
     case ColumnType::Double:
@@ -97,6 +98,8 @@ const char* declaredType(ColumnType type)
     case ColumnType::Memo:
     case ColumnType::Guid:
         return "TEXT COLLATE NOCASE";
+    case ColumnType::DateTimeExt:
+        return "TEXT";
     case ColumnType::Binary:
     case ColumnType::Ole:
         return "BLOB";

@@ -20,6 +20,7 @@
 #include "jet/catalog/table_definition_layout.h"
 #include "jet/writing/table_writers.h"
 #include "jet/rows/value_encoder.h"
+#include "jet/rows/calculated_value.h"
 
 namespace morvik::jet {
 
@@ -93,8 +94,20 @@ TableWriter::TableWriter(PageTransaction& pages, const TableDefinition& table, c
         allowZeroLength_.push_back(facts.allowZeroLength || !properties.column(column.name).find("AllowZeroLength"));
         defaults_.push_back(facts.defaultValue);
     }
+    calculated_ = std::make_unique<CalculatedColumns>(table, properties);
+    if (!calculated_->unsupportedReason().empty())
+        throw Error(ErrorKind::Unsupported, "table " + name_ + " cannot be changed: " + calculated_->unsupportedReason());
     std::vector<FieldContent> empty(table.columns.size());
     smallestRow_ = encodeRow(table_, empty).size();
+}
+
+TableWriter::~TableWriter() = default;
+
+// A long value's header in the row: Memo and OLE Object columns, and
+// calculated long text.
+bool TableWriter::holdsLongValue(const ColumnDefinition& column)
+{
+    return (isLongValueType(column.type) && column.typeCode == uint8_t(column.type)) || column.isCalculatedLongText();
 }
 
 std::vector<Value> TableWriter::keyValues(const std::vector<uint8_t>& row) const
@@ -148,10 +161,38 @@ TableWriter::Located TableWriter::locate(RowId id) const
     return found;
 }
 
+Error TableWriter::calculatedRefusal(const ColumnDefinition& column) const
+{
+    return Error(ErrorKind::Unsupported, "column " + column.name +
+                                             " is calculated; its value comes from its expression and cannot be set");
+}
+
+void TableWriter::storeCalculatedValues(std::vector<Value>& rowValues, std::vector<FieldContent>& fields,
+                                        std::vector<PendingLongValue>& longValues) const
+{
+    if (calculated_->empty())
+        return;
+    calculated_->evaluate(rowValues);
+    for (size_t i = 0; i < table_.columns.size(); ++i)
+        if (table_.columns[i].isCalculated())
+            storeValue(i, rowValues[i], fields, longValues);
+}
+
 void TableWriter::storeValue(size_t index, const Value& value, std::vector<FieldContent>& fields,
                              std::vector<PendingLongValue>& longValues) const
 {
     const ColumnDefinition& column = table_.columns[index];
+    if (column.isCalculated()) {
+        if (value.isNull()) {
+            fields[index] = FieldContent{};
+        } else if (holdsLongValue(column)) {
+            longValues.push_back({index, encodeCalculatedValue(column, value)});
+            fields[index] = FieldContent{true, {}};
+        } else {
+            fields[index] = FieldContent{true, encodeCalculatedValue(column, value)};
+        }
+        return;
+    }
     if (value.isNull()) {
         if (required_[index])
             throw Error(ErrorKind::Unsupported, "column " + column.name + " is required and cannot be null");
@@ -265,7 +306,7 @@ void TableWriter::freeLongValues(const std::vector<uint8_t>& row)
 {
     RowLayout layout(row, table_);
     for (const auto& column : table_.columns)
-        if (isLongValueType(column.type) && column.typeCode == uint8_t(column.type))
+        if (holdsLongValue(column))
             if (auto field = layout.fieldBytes(column))
                 freeLongValue(pages_, *field);
 }
@@ -302,27 +343,34 @@ RowId TableWriter::insert(const std::vector<ColumnValue>& values)
         if (table_.columns[index].isAutoNumber() && !value.value.isNull())
             throw Error(ErrorKind::Unsupported, "column " + table_.columns[index].name +
                                                     " is an AutoNumber; the table gives its value");
+        if (table_.columns[index].isCalculated() && !value.value.isNull())
+            throw calculatedRefusal(table_.columns[index]);
         if (given[index])
             throw Error(ErrorKind::Unsupported, "column " + table_.columns[index].name + " is given twice");
         given[index] = true;
     }
     std::optional<uint32_t> autoNumber;
+    std::vector<Value> rowValues(table_.columns.size());
     for (size_t i = 0; i < table_.columns.size(); ++i) {
         const ColumnDefinition& column = table_.columns[i];
+        if (column.isCalculated())
+            continue;  // once the other values are known
         if (column.isAutoNumber()) {
             if (column.type == ColumnType::Guid) {
-                storeValue(i, randomGuid(), fields, longValues);
+                rowValues[i] = randomGuid();
             } else {
                 // The definition keeps the last number handed out.
                 uint32_t last = autoNumber.value_or(readU32(*pages_.view(table_.page), kAutoNumberOffset));
                 autoNumber = last + 1;
-                storeValue(i, Value(int32_t(*autoNumber)), fields, longValues);
+                rowValues[i] = Value(int32_t(*autoNumber));
             }
+            storeValue(i, rowValues[i], fields, longValues);
             continue;
         }
         if (given[i]) {
             auto it = std::find_if(values.begin(), values.end(),
                                    [&](const ColumnValue& v) { return equalsIgnoreCase(v.column, column.name); });
+            rowValues[i] = it->value.isNull() ? it->value : coerceValue(column, it->value);
             storeValue(i, it->value, fields, longValues);
             continue;
         }
@@ -335,7 +383,9 @@ RowId TableWriter::insert(const std::vector<ColumnValue>& values)
                 fallback = evaluated;
         }
         storeValue(i, fallback, fields, longValues);
+        rowValues[i] = fallback.isNull() ? fallback : coerceValue(column, fallback);
     }
+    storeCalculatedValues(rowValues, fields, longValues);
     std::vector<uint8_t> row = finishRow(fields, longValues);
     std::vector<Value> keys = keyValues(row);
     indexes_.checkInsert(keys);
@@ -358,7 +408,20 @@ void TableWriter::update(RowId id, const std::vector<ColumnValue>& changes)
         if (table_.columns[index].isAutoNumber())
             throw Error(ErrorKind::Unsupported, "column " + table_.columns[index].name +
                                                     " is an AutoNumber and cannot be changed");
+        if (table_.columns[index].isCalculated())
+            throw calculatedRefusal(table_.columns[index]);
         changed[index] = true;
+    }
+    // The calculated columns follow the row: every value is read first,
+    // before the changed long values are freed.
+    std::vector<Value> rowValues;
+    if (!calculated_->empty()) {
+        rowValues = readRowValues(pages_, table_, row.bytes, std::vector<bool>(table_.columns.size(), true));
+        for (const auto& change : changes) {
+            size_t index = columnIndex(change.column);
+            rowValues[index] =
+                change.value.isNull() ? change.value : coerceValue(table_.columns[index], change.value);
+        }
     }
     std::vector<PendingLongValue> longValues;
     for (size_t i = 0; i < table_.columns.size(); ++i) {
@@ -372,12 +435,20 @@ void TableWriter::update(RowId id, const std::vector<ColumnValue>& changes)
                     freeLongValue(pages_, *old);
             continue;
         }
+        if (column.isCalculated()) {
+            if (holdsLongValue(column))
+                if (auto old = layout.fieldBytes(column))
+                    freeLongValue(pages_, *old);
+            continue;  // stored below, from the new values
+        }
         if (column.type == ColumnType::Boolean) {
             fields[i].present = layout.present(column);
         } else if (auto bytes = layout.fieldBytes(column)) {
             fields[i] = FieldContent{true, std::vector<uint8_t>(bytes->begin(), bytes->end())};
         }
     }
+    if (!calculated_->empty())
+        storeCalculatedValues(rowValues, fields, longValues);
     std::vector<uint8_t> newRow = finishRow(fields, longValues);
     std::vector<Value> keysAfter = keyValues(newRow);
     indexes_.checkUpdate(id, keysBefore, keysAfter);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@
 #include "jet/indexes/table_indexes.h"
 #include "jet/catalog/table_definition.h"
 #include "jet/rows/value.h"
+#include "jet/sql/calculated_columns.h"
+#include "jet/error.h"
 
 namespace morvik::jet {
 
@@ -33,7 +36,8 @@ class TableWriters;
 class TableWriter {
 public:
     // Throws Unsupported for tables this engine does not write: an index
-    // whose keys it cannot build (a text sort order other than General), or
+    // whose keys it cannot build (a text sort order other than General), a
+    // calculated column whose expression it cannot evaluate, or
     // a relationship with another table when `related` is not given.
     // hints: what earlier operations learnt about the table's pages
     // (placement_hints.h); without them the writer starts afresh. related:
@@ -41,6 +45,7 @@ public:
     TableWriter(PageTransaction& pages, const TableDefinition& table, const ObjectProperties& properties,
                 std::string tableName, double now, PlacementHints* hints = nullptr,
                 TableWriters* related = nullptr);
+    ~TableWriter();
 
     // Columns left out take their default value (or null); autonumber
     // columns take the table's next number and may not be given.
@@ -67,6 +72,11 @@ private:
     void removeComplexValues(const std::vector<uint8_t>& row);
     void adjustCounters(int rowDelta, std::optional<uint32_t> autoNumber);
     std::string where(RowId id) const;
+    static bool holdsLongValue(const ColumnDefinition& column);
+    Error calculatedRefusal(const ColumnDefinition& column) const;
+    // Evaluates the calculated columns from the row's other values and stores them.
+    void storeCalculatedValues(std::vector<Value>& rowValues, std::vector<FieldContent>& fields,
+                               std::vector<PendingLongValue>& longValues) const;
     std::vector<Value> keyValues(const std::vector<uint8_t>& row) const;
 
     PageTransaction& pages_;
@@ -86,6 +96,7 @@ private:
     TableIndexes indexes_;
     TableWriters* related_;
     RelationshipRules relationships_;
+    std::unique_ptr<CalculatedColumns> calculated_;
 };
 
 }  // namespace morvik::jet
