@@ -44,6 +44,7 @@ public:
 
     // Tables with indexes are read-only until the engine maintains indexes.
     bool canWrite() const override;
+    std::string readOnlyReason() const override { return calculatedReason_; }
     void update(std::int64_t row, const FieldChanges& changes) override;
     std::int64_t insert(const FieldChanges& values) override;
     void remove(std::int64_t row) override;

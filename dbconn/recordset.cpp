@@ -229,8 +229,12 @@ DbValue Recordset::currentValue(int field) const
 void Recordset::requireWritable() const
 {
     requireRows();
-    if (lockType_ == adLockReadOnly || !source_->canWrite())
+    if (lockType_ == adLockReadOnly)
         throw DbError("this result set is read-only");
+    if (!source_->canWrite()) {
+        const std::string reason = source_->readOnlyReason();
+        throw DbError(reason.empty() ? "this result set is read-only" : "this result set is read-only: " + reason);
+    }
 }
 
 void Recordset::setPendingValue(int field, DbValue value)

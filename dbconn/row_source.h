@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdint>
 #include <utility>
+#include <string>
 #include <vector>
 
 namespace morvik {
@@ -41,6 +42,8 @@ public:
 
     // Writing; a source that cannot be written throws DbError.
     virtual bool canWrite() const { return false; }
+    // Why a source that could otherwise be written is not; empty when unknown.
+    virtual std::string readOnlyReason() const { return {}; }
     virtual void update(std::int64_t row, const FieldChanges& changes);
     // Returns the index of the new row.
     virtual std::int64_t insert(const FieldChanges& values);

@@ -178,3 +178,65 @@ TEST(RecordWriting, ASecondConnectionReadsWhileTheFirstWrites)
 }
 
 }  // namespace
+
+namespace {
+
+std::string updateError(Recordset& rs, const char* field, const QString& text)
+{
+    try {
+        rs.field(field).setValue(text);
+        rs.Update();
+    } catch (const DbError& error) {
+        rs.CancelUpdate();
+        return error.what();
+    }
+    return "saved";
+}
+
+}  // namespace
+
+// A calculated cell is refused with the engine's reason; editing a cell its
+// expression reads shows the new result in the same row. A Date/Time
+// Extended cell takes and shows its seven fractional digits.
+TEST(RecordWriting, AccessNewerTypesInTheGrid)
+{
+    MORVIK_NEEDS_FIXTURES();
+    const auto calc = jet::testing::copyFixture("accdb/calcFieldTestV2010.accdb");
+    {
+        Connection cn;
+        cn.Open(jetString(calc));
+        Recordset rs;
+        rs.setCursorLocation(adUseClient);
+        rs.Open("Table1", cn, adOpenKeyset, adLockOptimistic);
+        rs.MoveFirst();
+        EXPECT_NE(updateError(rs, "LastFirst", "x").find("column LastFirst is calculated"), std::string::npos);
+        EXPECT_EQ(updateError(rs, "FirstName", "Dick"), "saved");
+        EXPECT_EQ(rs.field("LastFirst").text(), "Wayne, Dick");
+        EXPECT_EQ(rs.field("LastFirstLen").text(), "11");
+        rs.Close();
+        cn.Close();
+    }
+    EXPECT_NE(mdbJson(calc, "Table1").value(0).indexOf(R"("FirstName":"Dick")"), -1);
+
+    const auto dates = jet::testing::copyFixture("accdb/extDateTestV2019.accdb");
+    {
+        Connection cn;
+        cn.Open(jetString(dates));
+        Recordset rs;
+        rs.setCursorLocation(adUseClient);
+        rs.Open("Table1", cn, adOpenKeyset, adLockOptimistic);
+        rs.MoveFirst();
+        EXPECT_EQ(rs.field("DateExt").text(), "2020-06-17 00:00:00.0000000");
+        EXPECT_EQ(updateError(rs, "DateExt", "1600-02-29 23:59:59.9999999"), "saved");
+        EXPECT_NE(updateError(rs, "DateExt", "1600-02-30").find("DateExt"), std::string::npos);
+        rs.Close();
+        rs.Open("Table1", cn, adOpenKeyset, adLockOptimistic);
+        rs.MoveFirst();
+        EXPECT_EQ(rs.field("DateExt").text(), "1600-02-29 23:59:59.9999999");
+        rs.setFilter("Field1 = 'row1'");
+        EXPECT_EQ(rs.RecordCount(), 1);
+        rs.Close();
+        cn.Close();
+    }
+    EXPECT_EQ(mdbJson(dates, "Table1").size(), 9);
+}

@@ -99,3 +99,18 @@ TEST(ValueText, RefusesTextThatIsNoValueOfTheFieldsType)
         }
     }
 }
+
+// Large Number shows every digit and is read back as an exact whole number;
+// Date/Time Extended shows its seven fractional digits and goes to the
+// engine as that text (its field is text to clients).
+TEST(ValueText, AccessNewerTypes)
+{
+    EXPECT_EQ(valueText(DbValue(std::int64_t(INT64_MIN))), "-9223372036854775808");
+    EXPECT_EQ(valueFromText("-9223372036854775808", field(adBigInt)),
+              DbValue(jet::Decimal{jet::UInt128(1) << 63, 0, true}));
+    EXPECT_THROW(valueFromText("9223372036854775808", field(adBigInt)), DbError);
+    const jet::DateTimeExt moment = *jet::DateTimeExt::fromString("0100-06-14 12:45:00.1234567");
+    EXPECT_EQ(valueText(DbValue(moment)), "0100-06-14 12:45:00.1234567");
+    EXPECT_EQ(valueFromText("0100-06-14 12:45:00.1234567", field(adVarWChar)),
+              DbValue(std::string("0100-06-14 12:45:00.1234567")));
+}
