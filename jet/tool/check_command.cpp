@@ -2,6 +2,7 @@
 // checked, one line per table as it passes, then the totals. The first
 // inconsistency ends the run with its reason (reported by main, exit 1).
 #include "commands.h"
+#include "open_options.h"
 #include "jet/database.h"
 #include "jet/structure_check.h"
 
@@ -24,7 +25,7 @@ std::string plural(uint64_t count, const std::string& noun)
 
 int runCheck(const Arguments& arguments, std::ostream& out)
 {
-    auto db = jet::Database::open(arguments[0]);
+    auto db = jet::Database::open(arguments[0], openOptions());
     jet::StructureReport report = jet::checkStructure(*db, [&](const jet::TableCheck& table) {
         out << "table " << table.name << " (definition at page " << table.definitionPage
             << "): " << plural(table.dataPages, "data page") << ", " << plural(table.rows, "row") << ", "

@@ -1,5 +1,6 @@
 // jettool dump FILE TABLE: one JSON object per live row in stored order.
 #include "commands.h"
+#include "open_options.h"
 #include "jet/database.h"
 #include "json_writer.h"
 
@@ -7,7 +8,7 @@ namespace morvik::jettool {
 
 int runDump(const Arguments& arguments, std::ostream& out)
 {
-    auto db = jet::Database::open(arguments[0]);
+    auto db = jet::Database::open(arguments[0], openOptions());
     jet::Table table = db->table(arguments[1]);
     const auto& columns = table.columns();
     std::vector<std::string> keys;

@@ -2,6 +2,7 @@
 // columns (name and order), kind and flags, and for foreign keys the table
 // and index on the other side.
 #include "commands.h"
+#include "open_options.h"
 #include "jet/database.h"
 #include "json_writer.h"
 
@@ -23,7 +24,7 @@ const char* kindName(jet::IndexKind kind)
 
 int runIndexes(const Arguments& arguments, std::ostream& out)
 {
-    auto db = jet::Database::open(arguments[0]);
+    auto db = jet::Database::open(arguments[0], openOptions());
     jet::Table table = db->table(arguments[1]);
     for (const auto& index : table.definition().indexes) {
         std::string columns = "[";

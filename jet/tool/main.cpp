@@ -17,7 +17,7 @@ const std::vector<Command>& commands()
         {"props", "FILE OBJECT", 2, runProps},
         {"check", "FILE", 1, runCheck},
         {"walk", "FILE TABLE INDEX", 3, runWalk},
-        {"compact", "SRC DST", 2, runCompact},
+        {"compact", "[--decrypt] SRC DST", 2, runCompact, true},
         {"create", "[--format=mdb|accdb] [--version=2007|2010|2016] FILE", 1, runCreate, true},
         {"insert", "FILE TABLE JSON", 3, runInsert},
         {"set", "FILE TABLE ROW JSON", 4, runSet},
@@ -36,6 +36,8 @@ int usage()
     std::cerr << "usage:\n";
     for (const auto& command : morvik::jettool::commands())
         std::cerr << "  jettool " << command.name << " " << command.usage << "\n";
+    std::cerr << "An encrypted database's password is read from the environment variable MORVIK_DB_PASSWORD\n"
+                 "(never from the command line).\n";
     return 2;
 }
 

@@ -2,6 +2,7 @@
 // map: "map" is null for the object itself, else the column name; then the
 // properties by name.
 #include "commands.h"
+#include "open_options.h"
 #include "jet/database.h"
 #include "jet/error.h"
 #include "jet/catalog/table_definition.h"
@@ -24,7 +25,7 @@ void printMap(const jet::PropertyMap& map, bool isObject, std::ostream& out)
 
 int runProps(const Arguments& arguments, std::ostream& out)
 {
-    auto db = jet::Database::open(arguments[0]);
+    auto db = jet::Database::open(arguments[0], openOptions());
     for (const auto& object : db->catalog().objects()) {
         if (!jet::equalsIgnoreCase(object.name, arguments[1]))
             continue;

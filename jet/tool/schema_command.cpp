@@ -1,6 +1,7 @@
 // jettool schema FILE TABLE: one JSON object per column in ordinal order,
 // with the definition's facts and those the record access layer reports.
 #include "commands.h"
+#include "open_options.h"
 #include "jet/rows/column_facts.h"
 #include "jet/database.h"
 #include "jet/error.h"
@@ -10,7 +11,7 @@ namespace morvik::jettool {
 
 int runSchema(const Arguments& arguments, std::ostream& out)
 {
-    auto db = jet::Database::open(arguments[0]);
+    auto db = jet::Database::open(arguments[0], openOptions());
     const jet::CatalogObject* object = db->catalog().findTable(arguments[1]);
     if (!object)
         throw jet::Error(jet::ErrorKind::NotFound, "no table named " + arguments[1]);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "commands.h"
+#include "open_options.h"
 #include "jet/rows/text_codec.h"
 #include "jet/writing/database_editor.h"
 #include "jet/rows/default_value.h"
@@ -240,7 +241,7 @@ jet::RowId rowId(jet::DatabaseEditor& editor, const std::string& tableName, cons
 
 int runInsert(const Arguments& arguments, std::ostream& out)
 {
-    auto editor = jet::DatabaseEditor::open(arguments[0]);
+    auto editor = jet::DatabaseEditor::open(arguments[0], {}, openOptions());
     jet::RowId id = editor->insert(arguments[1], columnValues(*editor, arguments[1], arguments[2]));
     out << id.toString() << "\n";
     return 0;
@@ -248,14 +249,14 @@ int runInsert(const Arguments& arguments, std::ostream& out)
 
 int runSet(const Arguments& arguments, std::ostream&)
 {
-    auto editor = jet::DatabaseEditor::open(arguments[0]);
+    auto editor = jet::DatabaseEditor::open(arguments[0], {}, openOptions());
     editor->update(arguments[1], rowId(*editor, arguments[1], arguments[2]), columnValues(*editor, arguments[1], arguments[3]));
     return 0;
 }
 
 int runDelete(const Arguments& arguments, std::ostream&)
 {
-    auto editor = jet::DatabaseEditor::open(arguments[0]);
+    auto editor = jet::DatabaseEditor::open(arguments[0], {}, openOptions());
     editor->remove(arguments[1], rowId(*editor, arguments[1], arguments[2]));
     return 0;
 }

@@ -3,39 +3,45 @@
 #include <algorithm>
 
 #include "jet/error.h"
+#include "jet/storage/encryption/office_encryption.h"
 #include "jet/storage/journal.h"
 
 namespace morvik::jet {
 
-Database::Database(std::unique_ptr<PageSource> source)
+Database::Database(std::unique_ptr<PageSource> source, const OpenOptions& options)
 {
     uint64_t size = source->size();
     std::vector<uint8_t> first(size_t(std::min<uint64_t>(size, kLargestPageSize)));
     source->read(0, first);
     header_ = readHeader(first, size);
-    channel_ = std::make_unique<PageChannel>(std::move(source), *header_.format);
+    std::shared_ptr<const PageCodec> codec;
+    if (header_.passwordEncrypted())
+        codec = officePageCodec(header_.unmasked, *header_.format->header.officeEncryptionInfoOffset,
+                                header_.encodingKey, options.password);
+    channel_ = std::make_unique<PageChannel>(std::move(source), *header_.format, PageChannel::kDefaultCachePages,
+                                             std::move(codec));
     catalog_ = Catalog::read(*channel_);
 }
 
-std::unique_ptr<Database> Database::open(const std::filesystem::path& path)
+std::unique_ptr<Database> Database::open(const std::filesystem::path& path, const OpenOptions& options)
 {
     recoverInterruptedWrite(path);
-    return openUnchanged(path);
+    return openUnchanged(path, options);
 }
 
-std::unique_ptr<Database> Database::openUnchanged(const std::filesystem::path& path)
+std::unique_ptr<Database> Database::openUnchanged(const std::filesystem::path& path, const OpenOptions& options)
 {
-    return std::unique_ptr<Database>(new Database(std::make_unique<FilePageSource>(path, OpenMode::ReadOnly)));
+    return std::unique_ptr<Database>(new Database(std::make_unique<FilePageSource>(path, OpenMode::ReadOnly), options));
 }
 
-std::unique_ptr<Database> Database::openBytes(std::vector<uint8_t> bytes)
+std::unique_ptr<Database> Database::openBytes(std::vector<uint8_t> bytes, const OpenOptions& options)
 {
-    return std::unique_ptr<Database>(new Database(std::make_unique<MemoryPageSource>(std::move(bytes))));
+    return std::unique_ptr<Database>(new Database(std::make_unique<MemoryPageSource>(std::move(bytes)), options));
 }
 
-std::unique_ptr<Database> Database::openSource(std::unique_ptr<PageSource> source)
+std::unique_ptr<Database> Database::openSource(std::unique_ptr<PageSource> source, const OpenOptions& options)
 {
-    return std::unique_ptr<Database>(new Database(std::move(source)));
+    return std::unique_ptr<Database>(new Database(std::move(source), options));
 }
 
 Table Database::table(std::string_view name)

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <map>
+#include <string>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -23,19 +24,26 @@
 
 namespace morvik::jet {
 
+// How a database is opened. The password (UTF-8) opens a file Access
+// encrypted with one; it is only turned into the page key, never kept.
+struct OpenOptions {
+    std::string password;
+};
+
 class Database {
 public:
     // Throws Error (kind says why) for files that are not Jet 4 databases,
-    // are damaged, password protected or encrypted.
-    static std::unique_ptr<Database> open(const std::filesystem::path& path);
+    // are damaged, password protected or encrypted; an encrypted .accdb
+    // without its password is PasswordRequired, with another WrongPassword.
+    static std::unique_ptr<Database> open(const std::filesystem::path& path, const OpenOptions& options = {});
     // The same, but an interrupted write is left as it is, for readers that
     // must not change the file: another program has it open, or the caller
     // asked to read only. Its writer, or the next one, undoes it.
-    static std::unique_ptr<Database> openUnchanged(const std::filesystem::path& path);
+    static std::unique_ptr<Database> openUnchanged(const std::filesystem::path& path, const OpenOptions& options = {});
     // The same over bytes in memory (tests, fuzzing).
-    static std::unique_ptr<Database> openBytes(std::vector<uint8_t> bytes);
+    static std::unique_ptr<Database> openBytes(std::vector<uint8_t> bytes, const OpenOptions& options = {});
     // Over any page source (the writer opens its file for writing this way).
-    static std::unique_ptr<Database> openSource(std::unique_ptr<PageSource> source);
+    static std::unique_ptr<Database> openSource(std::unique_ptr<PageSource> source, const OpenOptions& options = {});
 
     const DatabaseHeader& header() const { return header_; }
     // The version the file is written in; readers and writers take page
@@ -59,7 +67,7 @@ public:
     void reloadCatalog();
 
 private:
-    Database(std::unique_ptr<PageSource> source);
+    Database(std::unique_ptr<PageSource> source, const OpenOptions& options);
     // The types of the results calculated columns store, from their properties.
     void readCalculatedResultTypes(TableDefinition& definition, const CatalogObject& object);
 

@@ -11,6 +11,8 @@ const char* errorKindName(ErrorKind kind)
     case ErrorKind::UnsupportedVersion: return "unsupported version";
     case ErrorKind::PasswordProtected: return "password protected";
     case ErrorKind::Encrypted: return "encrypted";
+    case ErrorKind::PasswordRequired: return "password required";
+    case ErrorKind::WrongPassword: return "wrong password";
     case ErrorKind::Truncated: return "truncated";
     case ErrorKind::Corrupt: return "corrupt";
     case ErrorKind::NotFound: return "not found";

@@ -14,7 +14,9 @@ enum class ErrorKind {
     NotJetFile,          // not a Jet database (text, random bytes, another format)
     UnsupportedVersion,  // a Jet database, but not Jet 4 (Access 97, ACE .accdb)
     PasswordProtected,   // a database password is set; we do not open those
-    Encrypted,           // the pages are encoded; we do not decode them
+    Encrypted,           // the pages are encoded in a way we do not decode
+    PasswordRequired,    // the pages are encrypted with a password, and none was given
+    WrongPassword,       // the password given is not the one the pages are encrypted with
     Truncated,           // the file ends before a page the database refers to
     Corrupt,             // a structure inside the file is inconsistent
     NotFound,            // a table, column or object name that does not exist

@@ -37,10 +37,10 @@ uint64_t workOf(const Table& table)
 }  // namespace
 
 CompactionReport compactDatabase(const std::filesystem::path& sourcePath, const std::filesystem::path& targetPath,
-                                 const CompactionProgressCallback& progress)
+                                 const CompactionProgressCallback& progress, const CompactionOptions& options)
 {
     FileLock writersKeptOut(sourcePath);
-    auto source = Database::open(sourcePath);
+    auto source = Database::open(sourcePath, OpenOptions{options.password});
     PageChannel& channel = source->channel();
     CompactionPlan plan = planCompaction(*source);
 
@@ -56,8 +56,14 @@ CompactionReport compactDatabase(const std::filesystem::path& sourcePath, const 
     };
 
     StagedFile file(targetPath);
-    OutputPages out(file, channel.pageSize(), plan.firstFreePage);
-    out.write(0, *channel.readPage(0));
+    const PageCodec* codec = options.decrypt ? nullptr : channel.codec().get();
+    OutputPages out(file, channel.pageSize(), plan.firstFreePage, codec);
+    // The header page keeps the encryption information (salts, the
+    // encrypted key) the copy's pages are encrypted under.
+    if (channel.codec() && options.decrypt)
+        out.write(0, headerPageInTheClear(*channel.readPage(0), source->format()));
+    else
+        out.write(0, *channel.readPage(0));
     out.write(1, freePageMapPage(channel.pageSize()));
 
     std::vector<std::vector<std::vector<uint8_t>>> mapRows(plan.mapPages.size());

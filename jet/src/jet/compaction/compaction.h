@@ -41,9 +41,18 @@ struct CompactionReport {
     uint64_t targetPages = 0;
 };
 
+struct CompactionOptions {
+    std::string password;  // of an encrypted source; the copy is encrypted with it too
+    // An encrypted source's copy in the clear instead (for readers that take
+    // no password, such as mdbtools).
+    bool decrypt = false;
+};
+
 // Throws Error: the source's own refusals (not a Jet 4 file, damaged, in
-// use by a writer), Io for a target that exists or cannot be written.
+// use by a writer, PasswordRequired or WrongPassword), Io for a target that
+// exists or cannot be written.
 CompactionReport compactDatabase(const std::filesystem::path& source, const std::filesystem::path& target,
-                                 const CompactionProgressCallback& progress = {});
+                                 const CompactionProgressCallback& progress = {},
+                                 const CompactionOptions& options = {});
 
 }  // namespace morvik::jet

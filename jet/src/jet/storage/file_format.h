@@ -43,6 +43,10 @@ struct HeaderLayout {
     size_t passwordLength;
     size_t sortOrderOffset;     // the locale id, then (Jet 4 on) its version in the next u16
     std::optional<size_t> creationDateOffset;  // Jet 3 keeps no creation date here
+    // Where Office password encryption (ACE) keeps its EncryptionInfo, a
+    // 16-bit length first; a nonzero encoding key then means the other pages
+    // are encrypted with the password. Older versions encode pages otherwise.
+    std::optional<size_t> officeEncryptionInfoOffset;
 };
 
 // Positions in a table definition, counted as its pages join up (see
@@ -158,7 +162,7 @@ inline constexpr FileFormat kJet4Format{
     .pageSize = 4096,
     .header = {.maskedRegionOffset = 0x18, .maskedRegionLength = 128, .codePageOffset = 0x3c,
                .encodingKeyOffset = 0x3e, .passwordOffset = 0x42, .passwordLength = 40,
-               .sortOrderOffset = 0x6e, .creationDateOffset = 0x72},
+               .sortOrderOffset = 0x6e, .creationDateOffset = 0x72, .officeEncryptionInfoOffset = std::nullopt},
     .definition = {.nextPageOffset = 4, .definitionLengthOffset = 8, .continuationHeader = 8, .rowCountOffset = 16,
                    .autoNumberOffset = 20, .tableTypeOffset = 40, .maxColumnsOffset = 41,
                    .variableColumnsOffset = 43, .columnCountOffset = 45, .logicalIndexCountOffset = 47,
@@ -195,6 +199,7 @@ constexpr FileFormat aceFormat(std::string_view name, uint8_t versionByte, SortO
     format.features.calculatedColumns = calculatedColumns;
     format.features.largeNumbers = largeNumbers;
     format.features.themeResources = versionByte >= kAce2010VersionByte;
+    format.header.officeEncryptionInfoOffset = 0x299;
     return format;
 }
 
@@ -212,7 +217,8 @@ inline constexpr FileFormat kJet3Format{
     .pageSize = 2048,
     .header = {.maskedRegionOffset = 0x18, .maskedRegionLength = 126, .codePageOffset = 0x3c,
                .encodingKeyOffset = 0x3e, .passwordOffset = 0x42, .passwordLength = 20,
-               .sortOrderOffset = 0x3a, .creationDateOffset = std::nullopt},
+               .sortOrderOffset = 0x3a, .creationDateOffset = std::nullopt,
+               .officeEncryptionInfoOffset = std::nullopt},
     .definition = {.nextPageOffset = 4, .definitionLengthOffset = 8, .continuationHeader = 8, .rowCountOffset = 12,
                    .autoNumberOffset = std::nullopt, .tableTypeOffset = 20, .maxColumnsOffset = 21,
                    .variableColumnsOffset = 23, .columnCountOffset = 25, .logicalIndexCountOffset = 27,

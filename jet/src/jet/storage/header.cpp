@@ -1,5 +1,6 @@
 #include "jet/storage/header.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -42,6 +43,14 @@ int32_t saturatingInt32(double value)
     return int32_t(value);
 }
 
+// The stored password is masked a second time with the integer part of the
+// creation date; an unset password decodes to all zero bytes.
+std::array<uint8_t, 4> passwordMask(double creationDate)
+{
+    uint32_t dateMask = uint32_t(saturatingInt32(creationDate));
+    return {uint8_t(dateMask), uint8_t(dateMask >> 8), uint8_t(dateMask >> 16), uint8_t(dateMask >> 24)};
+}
+
 }  // namespace
 
 DatabaseHeader readHeader(std::span<const uint8_t> firstPage, uint64_t fileSize)
@@ -81,14 +90,16 @@ DatabaseHeader readHeader(std::span<const uint8_t> firstPage, uint64_t fileSize)
     header.sortOrderVersion = page.u16(layout.sortOrderOffset + 2);
     header.creationDate = page.f64(layout.creationDateOffset.value());
 
-    if (page.u32(layout.encodingKeyOffset) != 0)
-        throw Error(ErrorKind::Encrypted, "the database is encrypted; encrypted databases cannot be opened");
+    if (page.u32(layout.encodingKeyOffset) != 0) {
+        if (!layout.officeEncryptionInfoOffset)
+            throw Error(ErrorKind::Encrypted, "the database is encrypted; encrypted databases cannot be opened");
+        auto key = page.sub(layout.encodingKeyOffset, 4);
+        std::copy(key.begin(), key.end(), header.encodingKey.begin());
+        // The password field of an encrypted file holds no Jet password.
+        return header;
+    }
 
-    // The stored password is masked a second time with the integer part of the
-    // creation date; an unset password decodes to all zero bytes.
-    uint32_t dateMask = uint32_t(saturatingInt32(header.creationDate));
-    uint8_t maskBytes[4] = {uint8_t(dateMask), uint8_t(dateMask >> 8), uint8_t(dateMask >> 16),
-                            uint8_t(dateMask >> 24)};
+    auto maskBytes = passwordMask(header.creationDate);
     auto password = page.sub(layout.passwordOffset, layout.passwordLength);
     for (size_t i = 0; i < password.size(); ++i) {
         if ((password[i] ^ maskBytes[i % 4]) != 0)
@@ -96,6 +107,26 @@ DatabaseHeader readHeader(std::span<const uint8_t> firstPage, uint64_t fileSize)
                         "the database is protected by a password; password-protected databases cannot be opened");
     }
     return header;
+}
+
+std::vector<uint8_t> headerPageInTheClear(std::span<const uint8_t> headerPage, const FileFormat& format)
+{
+    const HeaderLayout& layout = format.header;
+    std::vector<uint8_t> page(headerPage.begin(), headerPage.end());
+    auto masked = std::span(page).subspan(layout.maskedRegionOffset, layout.maskedRegionLength);
+    rc4Apply(kHeaderMaskKey, masked);
+    std::fill_n(page.begin() + std::ptrdiff_t(layout.encodingKeyOffset), 4, uint8_t(0));
+    // An encrypted file keeps other bytes where a clear one keeps its (unset) password.
+    auto mask = passwordMask(ByteReader(page, "header page").f64(layout.creationDateOffset.value()));
+    for (size_t i = 0; i < layout.passwordLength; ++i)
+        page[layout.passwordOffset + i] = mask[i % 4];
+    rc4Apply(kHeaderMaskKey, masked);
+    if (layout.officeEncryptionInfoOffset) {
+        size_t at = *layout.officeEncryptionInfoOffset;
+        size_t length = 2 + size_t(page[at] | page[at + 1] << 8);
+        std::fill_n(page.begin() + std::ptrdiff_t(at), std::min(length, page.size() - at), uint8_t(0));
+    }
+    return page;
 }
 
 }  // namespace morvik::jet

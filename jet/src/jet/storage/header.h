@@ -4,6 +4,7 @@
 // creation date and the (masked again) database password.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -22,13 +23,23 @@ struct DatabaseHeader {
 
     // The database's sort order, the one its new text columns take.
     SortOrder textSortOrder() const { return SortOrder{sortOrder, uint8_t(sortOrderVersion >> 8)}; }
+    // Nonzero when the other pages are encrypted with a password (ACE's
+    // Office encryption); the page codec mixes it into each page's key.
+    std::array<uint8_t, 4> encodingKey{};
+    bool passwordEncrypted() const { return encodingKey != std::array<uint8_t, 4>{}; }
 };
 
 // Checks the first page of a file (fewer bytes when the file is shorter) and
 // decodes it, picking the file's FileFormat from its engine name and version
 // byte. Throws Error naming why the file is refused: empty, not a Jet file, a
-// version the engine does not open (Jet 3, ACE), truncated, password
-// protected or encrypted.
+// version the engine does not open (Jet 3), truncated, password protected or
+// encrypted in a way other than ACE's password encryption (which it reports
+// in encodingKey for the caller to decode with the password).
 DatabaseHeader readHeader(std::span<const uint8_t> firstPage, uint64_t fileSize);
+
+// The header page (as stored) of a copy in the clear: the encoding key is
+// zero and the encryption information gone, so any reader takes the other
+// pages as they are.
+std::vector<uint8_t> headerPageInTheClear(std::span<const uint8_t> headerPage, const FileFormat& format);
 
 }  // namespace morvik::jet

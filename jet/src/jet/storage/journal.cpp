@@ -160,8 +160,10 @@ void commitPages(const std::filesystem::path& database, PageChannel& channel, co
         if (number >= pages.originalPageCount())
             continue;
         put(journal, number, 4);
-        PagePtr original = channel.readPage(number);
-        journal.insert(journal.end(), original->begin(), original->end());
+        // As stored, so that putting it back needs no key (and an encrypted
+        // file's pages never reach the journal in the clear).
+        Page original = channel.readStoredPage(number);
+        journal.insert(journal.end(), original.begin(), original.end());
     }
     put(journal, checksum(journal), 8);
 

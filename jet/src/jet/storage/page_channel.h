@@ -3,6 +3,10 @@
 // keeps recently used pages in one bounded cache. Pages are handed out as
 // shared, immutable buffers so a decoded row can keep its page alive; a write
 // replaces the cached buffer instead of changing one a reader still holds.
+// For an encrypted database the channel holds its page codec: pages are
+// decrypted as they come from the source and encrypted as they go to it, so
+// everything above the channel (readers, writers, the journal, compaction)
+// sees plain pages and the file never holds one.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +17,7 @@
 #include <vector>
 
 #include "jet/storage/file_format.h"
+#include "jet/storage/page_codec.h"
 #include "jet/storage/page_source.h"
 
 namespace morvik::jet {
@@ -27,7 +32,8 @@ public:
 
     // Pages are read as format lays them out; the readers above the channel
     // take their positions and limits from format().
-    PageChannel(std::unique_ptr<PageSource> source, const FileFormat& format, size_t cachePages = kDefaultCachePages);
+    PageChannel(std::unique_ptr<PageSource> source, const FileFormat& format, size_t cachePages = kDefaultCachePages,
+                std::shared_ptr<const PageCodec> codec = nullptr);
 
     const FileFormat& format() const { return *format_; }
     uint32_t pageSize() const { return pageSize_; }
@@ -38,6 +44,11 @@ public:
     // Throws Truncated for a page at or past the end of the file.
     PagePtr readPage(PageNumber number);
     void writePage(PageNumber number, std::span<const uint8_t> bytes);
+    // A page as the file holds it (encrypted when the database is), past
+    // the cache: what the journal keeps to put back.
+    Page readStoredPage(PageNumber number);
+    // Nothing for a database in the clear.
+    const std::shared_ptr<const PageCodec>& codec() const { return codec_; }
     bool writable() const { return source_->writable(); }
     void flush() { source_->flush(); }
     void sync() { source_->sync(); }
@@ -53,6 +64,7 @@ private:
     void remember(PageNumber number, PagePtr page);
 
     std::unique_ptr<PageSource> source_;
+    std::shared_ptr<const PageCodec> codec_;
     const FileFormat* format_;
     uint32_t pageSize_;
     size_t cacheLimit_;

@@ -1,4 +1,4 @@
-// RC4 keystream, used to unmask the Jet 4 header page.
+// RC4 keystream (OpenSSL's), used to unmask the Jet 4 header page.
 #pragma once
 
 #include <cstdint>

@@ -40,16 +40,17 @@ const std::filesystem::path& databasePath(const std::filesystem::path& path)
 
 }  // namespace
 
-DatabaseEditor::DatabaseEditor(const std::filesystem::path& path, WriteHook hook)
+DatabaseEditor::DatabaseEditor(const std::filesystem::path& path, WriteHook hook, const OpenOptions& options)
     : path_(path), accessLock_(databasePath(writablePath(path))), lock_(path), hook_(std::move(hook))
 {
     rollBackJournal(path_);
-    database_ = Database::openSource(std::make_unique<FilePageSource>(path_, OpenMode::ReadWrite));
+    database_ = Database::openSource(std::make_unique<FilePageSource>(path_, OpenMode::ReadWrite), options);
 }
 
-std::unique_ptr<DatabaseEditor> DatabaseEditor::open(const std::filesystem::path& path, WriteHook hook)
+std::unique_ptr<DatabaseEditor> DatabaseEditor::open(const std::filesystem::path& path, WriteHook hook,
+                                                     const OpenOptions& options)
 {
-    return std::unique_ptr<DatabaseEditor>(new DatabaseEditor(path, std::move(hook)));
+    return std::unique_ptr<DatabaseEditor>(new DatabaseEditor(path, std::move(hook), options));
 }
 
 void DatabaseEditor::checkWritable() const

@@ -31,7 +31,10 @@ public:
     // Refuses read-only files, and files another writer or Access holds
     // (FileInUse); undoes an interrupted write left by an earlier writer
     // before anything else.
-    static std::unique_ptr<DatabaseEditor> open(const std::filesystem::path& path, WriteHook hook = {});
+    // An encrypted database takes its password in options; what is written
+    // stays encrypted with it.
+    static std::unique_ptr<DatabaseEditor> open(const std::filesystem::path& path, WriteHook hook = {},
+                                                const OpenOptions& options = {});
 
     Database& database() { return *database_; }
     const std::filesystem::path& path() const { return path_; }
@@ -63,7 +66,7 @@ public:
     void forgetPlacementHints() { hints_.clear(); }
 
 private:
-    DatabaseEditor(const std::filesystem::path& path, WriteHook hook);
+    DatabaseEditor(const std::filesystem::path& path, WriteHook hook, const OpenOptions& options);
     template <typename Operation>
     auto apply(std::string_view table, Operation operation);
     void checkWritable() const;
