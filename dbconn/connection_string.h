@@ -7,6 +7,9 @@
 
 namespace morvik {
 
+// The key of an encrypted Access file's password.
+inline const QString kDatabasePasswordKey = QStringLiteral("Jet OLEDB:Database Password");
+
 // A connection string: ';'-separated key=value pairs. Keys are found without
 // regard to case; a value may be quoted with " or ' (a doubled quote inside
 // stands for one); blanks around keys and values are dropped.

@@ -11,6 +11,14 @@ namespace morvik {
 // "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" followed by the path, unchanged.
 QString accessConnectionString(const QString& path);
 
+// An Access string with the password of an encrypted file: the
+// `Jet OLEDB:Database Password` pair (quoted) goes before Data Source, which
+// stays last. The string lives only as long as the connection: it is never
+// remembered or shown (ConnectionString masks it).
+QString withDatabasePassword(const QString& connectionString, const QString& password);
+// The string without that pair.
+QString withoutDatabasePassword(const QString& connectionString);
+
 // The SQL Server string for an entry: every "$" of it becomes ";Initial Catalog=",
 // so "SQLEXPRESS$sales" names database sales on instance SQLEXPRESS and "$sales"
 // the same database on the default instance.
@@ -24,7 +32,7 @@ bool isAccessConnectionString(const QString& connectionString);
 
 // The entry that names the database of a connection string: the file path of an
 // Access string, the instance "$" database text of a SQL Server string built from an
-// entry; any other string is its own entry.
+// entry; any other string is its own entry. A database password is never part of it.
 QString entryOfConnectionString(const QString& connectionString);
 
 }  // namespace morvik

@@ -12,11 +12,17 @@ namespace morvik {
 
 namespace {
 
-std::filesystem::path accessFile(const QString& connectionString)
+ConnectionString accessString(const QString& connectionString)
 {
     const ConnectionString cs = ConnectionString::parse(connectionString);
     if (!isJetProviderName(cs.value(QStringLiteral("Provider")).value_or(QString())))
         throw DbError("compaction works on Access databases only");
+    return cs;
+}
+
+std::filesystem::path accessFile(const QString& connectionString)
+{
+    const ConnectionString cs = accessString(connectionString);
     const QString file = cs.value(QStringLiteral("Data Source")).value_or(QString());
     if (file.isEmpty())
         throw DbError("the connection string names no Data Source file");
@@ -29,11 +35,17 @@ void JetEngine::CompactDatabase(const QString& source, const QString& destinatio
 {
     const std::filesystem::path from = accessFile(source);
     const std::filesystem::path to = accessFile(destination);
+    // An encrypted source's copy is encrypted with the same password.
+    jet::CompactionOptions options;
+    options.password = accessString(source).value(kDatabasePasswordKey).value_or(QString()).toStdString();
     translateJetErrors([&] {
-        jet::compactDatabase(from, to, [&](const jet::CompactionProgress& step) {
-            if (progress)
-                progress(step.done, step.total);
-        });
+        jet::compactDatabase(
+            from, to,
+            [&](const jet::CompactionProgress& step) {
+                if (progress)
+                    progress(step.done, step.total);
+            },
+            options);
     });
 }
 

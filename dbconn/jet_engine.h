@@ -15,7 +15,9 @@ public:
     // Writes a compacted copy of the source database to the destination file,
     // which must not exist; the source stays unchanged. Both are Access
     // connection strings. The copy appears under the destination's name only
-    // once it is complete. Throws DbError.
+    // once it is complete. An encrypted source opens with the source string's
+    // `Jet OLEDB:Database Password`, and its copy keeps the encryption and the
+    // password. Throws DbError.
     void CompactDatabase(const QString& source, const QString& destination, const Progress& progress = {});
 };
 

@@ -82,13 +82,14 @@ bool isJetProviderName(const QString& provider)
     return provider.trimmed().startsWith(QStringLiteral("Microsoft.Jet.OLEDB"), Qt::CaseInsensitive);
 }
 
-JetProvider::JetProvider(const std::filesystem::path& file, JetAccess access)
+JetProvider::JetProvider(const std::filesystem::path& file, JetAccess access, const std::string& password)
 {
+    const jet::OpenOptions options{password};
     if (access == JetAccess::read) {
         readOnlyReason_ = "the connection asks for reading only (Mode=Read)";
     } else {
         try {
-            editor_ = jet::DatabaseEditor::open(file);
+            editor_ = jet::DatabaseEditor::open(file, {}, options);
             db_ = &editor_->database();
             return;
         } catch (const jet::FileInUse& inUse) {
@@ -99,7 +100,7 @@ JetProvider::JetProvider(const std::filesystem::path& file, JetAccess access)
         } catch (const jet::Error& error) {
             // A file we may not write (read-only, missing) may still be read.
             if (error.kind() != jet::ErrorKind::Io)
-                throw DbError(error.what());
+                throwDbError(error);
             readOnlyReason_ = error.what();
         }
     }
@@ -107,7 +108,7 @@ JetProvider::JetProvider(const std::filesystem::path& file, JetAccess access)
     // an interrupted write undone, as a writer would.
     const bool leaveAsItIs = access == JetAccess::read || otherUsers_;
     reader_ = translateJetErrors([&] {
-        return leaveAsItIs ? jet::Database::openUnchanged(file) : jet::Database::open(file);
+        return leaveAsItIs ? jet::Database::openUnchanged(file, options) : jet::Database::open(file, options);
     });
     db_ = reader_.get();
 }
@@ -201,7 +202,8 @@ std::unique_ptr<Provider> openProvider(const ConnectionString& cs)
         if (file.isEmpty())
             throw DbError("the connection string names no Data Source file");
         const JetAccess access = asksForReadingOnly(cs) ? JetAccess::read : JetAccess::readWrite;
-        return std::make_unique<JetProvider>(std::filesystem::path(file.toStdString()), access);
+        const QString password = cs.value(kDatabasePasswordKey).value_or(QString());
+        return std::make_unique<JetProvider>(std::filesystem::path(file.toStdString()), access, password.toStdString());
     }
     if (isSqlServerProviderName(provider))
         return std::make_unique<SqlServerProvider>(cs);

@@ -22,8 +22,10 @@ public:
     // Opens the file for writing (locking out other writers and announcing us
     // in Access's lock file), or for reading only when asked to, when it is
     // read-only or when another program has it open; throws DbError naming
-    // the reason when it is no database we read.
-    explicit JetProvider(const std::filesystem::path& file, JetAccess access = JetAccess::readWrite);
+    // the reason when it is no database we read. An encrypted file opens with
+    // its password (DbPasswordError without it or with another one).
+    explicit JetProvider(const std::filesystem::path& file, JetAccess access = JetAccess::readWrite,
+                         const std::string& password = {});
     ~JetProvider() override;
 
     std::unique_ptr<RowSource> openSource(const QString& source, long& recordsAffected) override;

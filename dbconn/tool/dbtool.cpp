@@ -7,8 +7,14 @@
 //   dbtool set CONN TABLE POSITION FIELD TEXT
 //   dbtool add CONN TABLE FIELD=TEXT...
 //   dbtool delete CONN TABLE POSITION
+//
+// An encrypted Access file's password comes from MORVIK_DB_PASSWORD, never
+// from the command line, where other users of the machine could read it.
 #include "dbconn/ado_types.h"
 #include "dbconn/connection.h"
+#include "dbconn/connection_string.h"
+#include "dbconn/database_entry.h"
+#include "dbconn/db_error.h"
 #include "dbconn/recordset.h"
 
 #include <QCoreApplication>
@@ -54,11 +60,23 @@ void openTable(Recordset& rs, Connection& cn, const QString& table)
     rs.setPageSize(kPageSize);
 }
 
+QString withPasswordFromEnvironment(const QString& connectionString)
+{
+    if (ConnectionString::parse(connectionString).value(kDatabasePasswordKey))
+        throw DbError("the database password is read from MORVIK_DB_PASSWORD, not from the command line");
+    const QByteArray password = qgetenv("MORVIK_DB_PASSWORD");
+    if (password.isEmpty() || !isAccessConnectionString(connectionString))
+        return connectionString;
+    return withDatabasePassword(connectionString, QString::fromUtf8(password));
+}
+
 int usage()
 {
     std::fputs("usage: dbtool tables CONN | columns CONN TABLE | page CONN TABLE N [--filter CRITERIA]\n"
                "       | exec CONN STATEMENT | set CONN TABLE POSITION FIELD TEXT\n"
-               "       | add CONN TABLE FIELD=TEXT... | delete CONN TABLE POSITION\n",
+               "       | add CONN TABLE FIELD=TEXT... | delete CONN TABLE POSITION\n"
+               "An encrypted Access database's password is read from the environment variable\n"
+               "MORVIK_DB_PASSWORD (never from the command line or CONN).\n",
                stderr);
     return 2;
 }
@@ -78,7 +96,7 @@ int run(const QStringList& args)
         return usage();
     const QString command = args[0];
     Connection cn;
-    cn.Open(args[1]);
+    cn.Open(withPasswordFromEnvironment(args[1]));
     Recordset rs;
 
     if (command == "tables" && args.size() == 2) {
