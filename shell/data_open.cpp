@@ -5,10 +5,12 @@
 #include "dbconn/connection.h"
 #include "dbconn/database_entry.h"
 #include "dbconn/database_in_use.h"
+#include "dbconn/db_error.h"
 #include "dbconn/message_box.h"
 #include "dbconn/recordset.h"
 #include "dbconn/remembered_databases.h"
 #include "open_dialog_host.h"
+#include "password_dialog.h"
 #include "table_list.h"
 
 #include <exception>
@@ -22,8 +24,24 @@ void Data::opendat(const QString& connectionString)
     try {
         st.closeConnection();
         Connection& cn = st.connection();
-        cn.Open(connectionString);
-        setTag(connectionString);
+        // An encrypted file asks for its password, again after a wrong one;
+        // 取消 ends the open quietly. The string with the password lives only
+        // in the connection and in Tag (to reopen after a backup or a
+        // compaction); the remembered entry is made from the string without it.
+        QString opened = connectionString;
+        for (;;) {
+            try {
+                cn.Open(opened);
+                break;
+            } catch (const DbPasswordError& refused) {
+                const std::optional<QString> password =
+                    askDatabasePassword(this, entryOfConnectionString(connectionString), refused.wrongPassword());
+                if (!password)
+                    return;
+                opened = withDatabasePassword(connectionString, *password);
+            }
+        }
+        setTag(opened);
         List1->clear();
         st.rs = cn.OpenSchema(adSchemaTables);
         // Views and system tables are left out; the catalog's order is kept. The
