@@ -17,12 +17,12 @@ namespace morvik::jet {
 
 enum class OfficeEncryptionKind { Rc4CryptoApi, Standard, Agile };
 
-// The codec of a database whose header page (as read, masked region
-// included: only the encoding key inside it matters, passed on its own)
-// holds EncryptionInfo at infoOffset. Throws Error: PasswordRequired for
-// an empty password, WrongPassword when the password's verifier does not
-// match, Unsupported for a kind or algorithm not handled, Corrupt for a
-// damaged structure.
+// The codec of a database whose header page holds its EncryptionInfo at
+// infoOffset; encodingKey is the key from the header's masked region, which
+// each page's key mixes in. Throws Error: PasswordRequired for an empty
+// password, WrongPassword when the password's verifier does not match,
+// Unsupported for a kind or algorithm not handled, Corrupt for a damaged
+// structure. kind, when given, receives the kind found.
 std::unique_ptr<PageCodec> officePageCodec(std::span<const uint8_t> headerPage, size_t infoOffset,
                                            std::span<const uint8_t, 4> encodingKey, std::string_view password,
                                            OfficeEncryptionKind* kind = nullptr);

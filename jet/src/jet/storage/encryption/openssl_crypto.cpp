@@ -97,11 +97,6 @@ bool hashFromName(std::string_view name, Hash& hash)
     return true;
 }
 
-size_t hashSize(Hash hash)
-{
-    return size_t(EVP_MD_get_size(digestOf(hash)));
-}
-
 Bytes digest(Hash hash, std::initializer_list<std::span<const uint8_t>> parts)
 {
     std::unique_ptr<EVP_MD_CTX, DigestContextFree> context(EVP_MD_CTX_new());

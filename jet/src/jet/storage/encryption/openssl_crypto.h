@@ -14,9 +14,8 @@ using Bytes = std::vector<uint8_t>;
 
 enum class Hash { Sha1, Sha256, Sha384, Sha512 };
 
-// Nothing for a name the Office encryption descriptors use that we do not know.
+// False for a name the Office encryption descriptors use that we do not know.
 bool hashFromName(std::string_view name, Hash& hash);
-size_t hashSize(Hash hash);
 
 // The hash of the parts, one after the other.
 Bytes digest(Hash hash, std::initializer_list<std::span<const uint8_t>> parts);
