@@ -195,8 +195,7 @@ bool catalogKeysBuilt(const std::filesystem::path& file)
 }
 
 // The .accdb fixtures whose catalog keys the engine builds and which pass
-// the structure check themselves (calcFieldTestV2010.accdb counts fewer rows
-// in a definition than its table holds).
+// the structure check themselves.
 std::vector<std::string> compactedAccdbFixtures()
 {
     std::vector<std::string> names;

@@ -52,6 +52,20 @@ def json_rows(path, table):
     return [parsed(line) for line in run("mdb-json", path, table).splitlines() if line.strip()]
 
 
+def has_property_blob(jettool, path, table):
+    maps = [json.loads(line) for line in run(jettool, "props", path, table).splitlines() if line.strip()]
+    return maps != [{"map": None}]
+
+
+def calculated_columns(jettool, path, table):
+    columns = [json.loads(line) for line in run(jettool, "schema", path, table).splitlines() if line.strip()]
+    return {column["name"] for column in columns if column.get("calculated")}
+
+
+def without(rows, columns):
+    return [{k: v for k, v in row.items() if k not in columns} if isinstance(row, dict) else row for row in rows]
+
+
 def table_ids(path):
     return {row["Name"]: row["Id"] for row in json_rows(path, "MSysObjects")
             if isinstance(row, dict) and row.get("Type") == 1}
@@ -91,9 +105,18 @@ class Check:
             where = f"{name} {table}"
             if run("mdb-schema", "-T", table, source) != run("mdb-schema", "-T", table, target):
                 self.fail(where, "the schemas differ")
-            if run("mdb-prop", source, table) != run("mdb-prop", target, table):
+            # Without a property blob mdb-prop repeats the properties of the
+            # object it read before, which the copy may order differently.
+            if has_property_blob(self.jettool, source, table) and \
+                    run("mdb-prop", source, table) != run("mdb-prop", target, table):
                 self.fail(where, "the properties differ")
-            ours, theirs = json_rows(source, table), json_rows(target, table)
+            # mdbtools reads a calculated column's wrapper as its value; a
+            # calculated long text's wrapper holds a long-value pointer the
+            # copy changes. Our reader compares those values (jettool check,
+            # the compaction tests).
+            calculated = calculated_columns(self.jettool, source, table)
+            ours = without(json_rows(source, table), calculated)
+            theirs = without(json_rows(target, table), calculated)
             for row in filter(lambda row: isinstance(row, dict), ours):
                 for column in ID_COLUMNS.get(table, ()):
                     if row.get(column) in renumber:
@@ -105,7 +128,7 @@ class Check:
                 self.fail(where, f"the rows differ ({len(ours)} and {len(theirs)} rows)")
             self.rows += len(ours)
             # mdb-json leaves OLE values out; mdb-export shows them.
-            if table not in ID_COLUMNS:
+            if table not in ID_COLUMNS and not calculated:
                 exported = [sorted(csv.reader(io.StringIO(run("mdb-export", "-b", "hex", f, table))))
                             for f in (source, target)]
                 if exported[0] != exported[1]:

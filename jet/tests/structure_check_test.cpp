@@ -122,7 +122,9 @@ TEST(StructureCheckTest, EveryFixturePasses)
 
 // Every table of every Access 2007 and later file, every index included.
 // Access may leave a table's row count behind (calcFieldTestV2010: 3 counted,
-// 4 live, the index list agreeing with the 3): that is a note.
+// 4 live, the index list agreeing with the 3): that is a note. So is the one
+// index whose keys cannot be built: unsupportedFieldsTestV2007's hidden table
+// of an unknown complex type keys a column of a type no Access version names.
 TEST(StructureCheckTest, EveryAccdbFixturePasses)
 {
     MORVIK_NEEDS_FIXTURES();
@@ -132,7 +134,10 @@ TEST(StructureCheckTest, EveryAccdbFixturePasses)
         StructureReport report;
         ASSERT_NO_THROW(report = checkStructure(*db));
         for (const auto& note : report.notes) {
-            if (note.rfind("system table ", 0) == 0 || note.find("its text sort order is not known") != std::string::npos)
+            if (note.rfind("system table ", 0) == 0)
+                continue;
+            if (name == "accdb/unsupportedFieldsTestV2007.accdb" &&
+                note.find("IdxFKPrimaryScalar: only its rows were compared") != std::string::npos)
                 continue;
             EXPECT_EQ(note, "table Table1: the definition counts 3 rows, 4 are live (the index list counts the "
                                 "same; Access left both behind)");

@@ -116,7 +116,7 @@ private:
             Row row = table.row(id);
             RowLayout layout(row.bytes(), definition);
             for (const ColumnDefinition& column : definition.columns) {
-                if (!isLongValueType(column.type) || column.typeCode != uint8_t(column.type))
+                if (!column.holdsLongValue())
                     continue;
                 auto field = layout.fieldBytes(column);
                 if (field && checkLongValue(*field, "row " + id.toString() + ", column " + column.name))

@@ -53,6 +53,12 @@ struct ColumnDefinition {
     // A calculated long text result: a Text column without a length whose
     // field is a long value, as a Memo's is.
     bool isCalculatedLongText() const { return isCalculated() && type == ColumnType::Text && length == 0; }
+    // Whether the field is a long value's header (Memo, OLE Object, calculated
+    // long text): what every walk over a row's long values must follow.
+    bool holdsLongValue() const
+    {
+        return (isLongValueType(type) && typeCode == uint8_t(type)) || isCalculatedLongText();
+    }
     // Text length in characters, Binary length in bytes, 0 for others.
     uint32_t maxLength() const;
 

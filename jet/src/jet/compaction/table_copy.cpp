@@ -168,7 +168,7 @@ CopiedTable copyTable(PageChannel& source, const Table& table, const TableCopyTa
                 putI32(bytes, offsetOf(*field), target.newObjectId(ByteReader(*field, "row").i32(0)));
         }
         for (const ColumnDefinition& column : definition.columns) {
-            if (!isLongValueType(column.type))
+            if (!column.holdsLongValue())
                 continue;
             auto field = layout.fieldBytes(column);
             if (!field || field->size() < kLongValueHeaderSize)

@@ -96,7 +96,7 @@ void releaseTablePages(PageTransaction& pages, Database& database, const Catalog
         Row row = table.row(id);
         RowLayout layout(row.bytes(), definition);
         for (const ColumnDefinition& column : definition.columns)
-            if (isLongValueType(column.type) && column.typeCode == uint8_t(column.type))
+            if (column.holdsLongValue())
                 if (auto field = layout.fieldBytes(column))
                     freeLongValue(pages, *field);
     }

@@ -107,7 +107,7 @@ TableWriter::~TableWriter() = default;
 // calculated long text.
 bool TableWriter::holdsLongValue(const ColumnDefinition& column)
 {
-    return (isLongValueType(column.type) && column.typeCode == uint8_t(column.type)) || column.isCalculatedLongText();
+    return column.holdsLongValue();
 }
 
 std::vector<Value> TableWriter::keyValues(const std::vector<uint8_t>& row) const
