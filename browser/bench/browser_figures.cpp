@@ -86,19 +86,8 @@ Defaults findDefaults(const QString& connection, QString table)
     Defaults d;
     Connection cn;
     cn.Open(connection);
-    if (table.isEmpty()) {
-        const std::unique_ptr<Recordset> tables = cn.OpenSchema(adSchemaTables);
-        for (; !tables->Eof(); tables->MoveNext()) {
-            if (tables->field("TABLE_TYPE").text() != "TABLE")
-                continue;
-            Recordset rs;
-            rs.Open(tables->field("TABLE_NAME").text(), cn);
-            if (rs.RecordCount() > d.records) {
-                d.records = rs.RecordCount();
-                table = tables->field("TABLE_NAME").text();
-            }
-        }
-    }
+    if (table.isEmpty())
+        table = bench::largestTable(cn);
     d.table = table;
     Recordset rs;
     rs.Open(table, cn);

@@ -54,19 +54,8 @@ Subject subjectOf(const QString& file, QString table)
     Connection cn;
     cn.Open(connectionTo(file));
     Subject s;
-    if (table.isEmpty()) {
-        const std::unique_ptr<Recordset> tables = cn.OpenSchema(adSchemaTables);
-        for (; !tables->Eof(); tables->MoveNext()) {
-            if (tables->field("TABLE_TYPE").text() != "TABLE")
-                continue;
-            Recordset rs;
-            rs.Open(tables->field("TABLE_NAME").text(), cn);
-            if (rs.RecordCount() > s.records) {
-                s.records = rs.RecordCount();
-                table = tables->field("TABLE_NAME").text();
-            }
-        }
-    }
+    if (table.isEmpty())
+        table = bench::largestTable(cn);
     Recordset rs;
     rs.Open(table, cn);
     s.table = table;

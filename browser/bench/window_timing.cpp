@@ -1,6 +1,9 @@
 #include "window_timing.h"
 
 #include "browser/list_view.h"
+#include "dbconn/ado_types.h"
+#include "dbconn/connection.h"
+#include "dbconn/recordset.h"
 #include "shell/data_window.h"
 #include "shell/table_list.h"
 
@@ -89,6 +92,24 @@ void choose(Data& window, const QString& entry, const QString& typed)
     const int index = window.Combo1->findText(entry);
     window.Combo1->setCurrentIndex(index);
     emit window.Combo1->activated(index);
+}
+
+QString largestTable(Connection& cn)
+{
+    QString largest;
+    long most = -1;
+    const std::unique_ptr<Recordset> tables = cn.OpenSchema(adSchemaTables);
+    for (; !tables->Eof(); tables->MoveNext()) {
+        if (tables->field("TABLE_TYPE").text() != "TABLE")
+            continue;
+        Recordset rs;
+        rs.Open(tables->field("TABLE_NAME").text(), cn);
+        if (rs.RecordCount() > most) {
+            most = rs.RecordCount();
+            largest = tables->field("TABLE_NAME").text();
+        }
+    }
+    return largest;
 }
 
 }  // namespace morvik::bench

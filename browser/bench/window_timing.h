@@ -10,6 +10,7 @@ class QWidget;
 
 namespace morvik {
 
+class Connection;
 class Data;
 
 namespace bench {
@@ -33,6 +34,10 @@ void click(QWidget* widget, QPoint at);
 void clickTable(Data& window, const QString& table);
 // Picks an entry of the filter box after typing into the condition box.
 void choose(Data& window, const QString& entry, const QString& typed);
+
+// The user table with the most records (empty when there is none): the one
+// the figures are taken on unless the command line names another.
+QString largestTable(Connection& cn);
 
 }  // namespace bench
 }  // namespace morvik

@@ -15,13 +15,11 @@
 #include "dbconn/recordset.h"
 
 #include "jet/database.h"
-#include "jet/indexes/index_key.h"
 #include "jet/structure_check.h"
 #include "mdbtools_agreement.h"
 #include "needs_fixtures.h"
 #include "record_access_support.h"
 
-#include <QFile>
 #include <QStringList>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -55,19 +53,6 @@ void expectSoundFile(const std::filesystem::path& file, uint8_t versionByte)
     jet::testing::expectMdbtoolsAgrees(file);
 }
 
-QByteArray bytesOf(const std::filesystem::path& file)
-{
-    QFile f(QString::fromStdString(file.string()));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// Whether the engine builds the text keys of the file's catalog, which every
-// design change writes.
-bool catalogWritable(const std::filesystem::path& file)
-{
-    return jet::canEncodeTextSortOrder(jet::Database::open(file)->header());
-}
-
 void addPart(Recordset& rs, int id, int qty)
 {
     rs.AddNew();
@@ -96,16 +81,6 @@ TEST(AccdbWrites, RecordsIndexesAndDesignChangesOnEveryVersion)
     for (const Version& version : kVersions) {
         SCOPED_TRACE(version.fixture);
         const auto file = jet::testing::copyFixture(version.fixture);
-        if (!catalogWritable(file)) {
-            const QByteArray before = bytesOf(file);
-            Connection cn;
-            cn.Open(jetString(file));
-            EXPECT_TRUE(errorOf([&] { cn.Execute("CREATE TABLE Parts (Id LONG)"); }).contains("sort order"));
-            cn.Close();
-            EXPECT_EQ(bytesOf(file), before);
-            expectSoundFile(file, version.versionByte);
-            continue;
-        }
         {
             Connection cn;
             cn.Open(jetString(file));

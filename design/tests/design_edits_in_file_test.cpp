@@ -6,7 +6,6 @@
 #include "browser/tests/main_window_fixture.h"
 #include "design/design_view.h"
 #include "jet/database.h"
-#include "jet/indexes/index_key.h"
 #include "jet/structure_check.h"
 
 #include <QAction>
@@ -56,13 +55,6 @@ void expectStructureSound(const QString& file)
     EXPECT_NO_THROW(jet::checkStructure(*db)) << file.toStdString();
 }
 
-// Whether the engine builds the text keys of the file's catalog, which every
-// design change writes.
-bool catalogWritable(const QString& file)
-{
-    return jet::canEncodeTextSortOrder(jet::Database::open(file.toStdString())->header());
-}
-
 class DesignEditsInFile : public MainWindowFixture {
 protected:
     QString cell(int row, int column)
@@ -110,9 +102,8 @@ TEST_F(DesignEditsInFile, ADefaultTypedInTheDesignGridReachesTheFile)
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }
 
-// A design change writes the catalog, whose name index holds text keys: where
-// the engine cannot build them in the file's sort order, the change is
-// refused and the file keeps every byte.
+// A design change writes the catalog, whose name index holds text keys in
+// the file's sort order: the legacy General of 2007, the newer one of 2010 on.
 TEST_F(DesignEditsInFile, ADefaultTypedInTheDesignGridOfAnAccdbFile)
 {
     MORVIK_NEEDS_FIXTURES();
@@ -130,18 +121,11 @@ TEST_F(DesignEditsInFile, ADefaultTypedInTheDesignGridOfAnAccdbFile)
         SCOPED_TRACE(c.fixture);
         messages.clear();
         openCopy(c.fixture);
-        const bool written = catalogWritable(file);
-        const QByteArray before = bytesOf(file);
         selectTable(c.table);
         window->editab->trigger();
         ASSERT_EQ(cell(c.row, 0), c.column);
         typeDefault(c.row, "42");
         expectStructureSound(file);
-        if (!written) {
-            EXPECT_EQ(messages, QStringList{QStringLiteral("数据保存错误！")});
-            EXPECT_EQ(bytesOf(file), before);
-            continue;
-        }
         EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
         EXPECT_EQ(engineDefault(file, c.table, c.column), jet::Value(std::string("42")));
         EXPECT_TRUE(mdbPropBlock(file, c.table, c.column).contains("DefaultValue: 42"))
@@ -180,20 +164,10 @@ TEST_F(DesignEditsInFile, DroppingATableRemovesItFromTheListAndTheFile)
         SCOPED_TRACE(c.fixture);
         messages.clear();
         openCopy(c.fixture);
-        const bool written = catalogWritable(file);
-        const QByteArray before = bytesOf(file);
         selectTable(c.dropped);
         window->deltab->trigger();
         const QStringList tables = mdbtools("mdb-tables", {"-1", file}).split('\n', Qt::SkipEmptyParts);
         expectStructureSound(file);
-        if (!written) {
-            // As the catalog's sort order is not one the engine writes (see above).
-            ASSERT_EQ(messages.size(), 1);
-            EXPECT_TRUE(messages[0].startsWith(QStringLiteral("删除表错误："))) << messages[0].toStdString();
-            EXPECT_EQ(window->List1->findItems(c.dropped, Qt::MatchExactly).size(), 1);
-            EXPECT_EQ(bytesOf(file), before);
-            continue;
-        }
         EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
         EXPECT_TRUE(window->List1->findItems(c.dropped, Qt::MatchExactly).isEmpty());
         EXPECT_EQ(window->List1->currentRow(), -1);

@@ -186,38 +186,13 @@ size_t filesIn(const std::filesystem::path& folder)
 
 }  // namespace
 
-// Whether the engine builds the text keys of the file's catalog: compaction
-// gives every table a new id, and the catalog's index on (parent id, name)
-// is built anew with it.
-bool catalogKeysBuilt(const std::filesystem::path& file)
-{
-    return canEncodeTextSortOrder(Database::open(file)->header());
-}
-
-// The .accdb fixtures whose catalog keys the engine builds and which pass
-// the structure check themselves.
-std::vector<std::string> compactedAccdbFixtures()
-{
-    std::vector<std::string> names;
-    for (const std::string& name : accdbFixtureNames()) {
-        if (!catalogKeysBuilt(fixture(name)))
-            continue;
-        try {
-            checkStructure(*Database::open(fixture(name)));
-            names.push_back(name);
-        } catch (const Error&) {
-        }
-    }
-    return names;
-}
-
 // The header page is copied whole, so an .accdb copy keeps its version
 // byte, engine name and sort order with everything else.
 TEST(Compaction, EveryFixtureKeepsItsContentAndLosesItsDeadSpace)
 {
     MORVIK_NEEDS_FIXTURES();
     std::vector<std::string> names(std::begin(kFixtures), std::end(kFixtures));
-    for (const std::string& name : compactedAccdbFixtures())
+    for (const std::string& name : accdbFixtureNames())
         names.push_back(name);
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
@@ -235,30 +210,6 @@ TEST(Compaction, EveryFixtureKeepsItsContentAndLosesItsDeadSpace)
         auto again = besideWithSuffix(source, "_again" + extension);
         compactDatabase(target, again);
         EXPECT_EQ(fileBytes(again), fileBytes(target)) << "a second compaction is not a fixed point";
-        std::filesystem::remove_all(source.parent_path());
-    }
-}
-
-// A file whose catalog keys the engine cannot build is refused with the
-// reason, before anything is written.
-TEST(Compaction, AnAccdbFileWithCatalogKeysOfAnotherSortOrderIsRefused)
-{
-    MORVIK_NEEDS_FIXTURES();
-    for (const std::string& name : accdbFixtureNames()) {
-        if (catalogKeysBuilt(fixture(name)))
-            continue;
-        SCOPED_TRACE(name);
-        auto source = copyFixture(name);
-        const std::vector<uint8_t> before = fileBytes(source);
-        auto target = besideWithSuffix(source, "_bak.accdb");
-        try {
-            compactDatabase(source, target);
-            ADD_FAILURE() << "compacted";
-        } catch (const Error& error) {
-            EXPECT_NE(std::string(error.what()).find("sort order"), std::string::npos) << error.what();
-        }
-        EXPECT_EQ(fileBytes(source), before);
-        EXPECT_EQ(filesIn(source.parent_path()), 1u) << "something was left beside the source";
         std::filesystem::remove_all(source.parent_path());
     }
 }
@@ -300,7 +251,7 @@ TEST(Compaction, EveryFixtureAgreesWithMdbtools)
     MORVIK_NEEDS_FIXTURES();
     EXPECT_EQ(compareWithMdbtools(fixturesDir()), 0);
     std::vector<std::filesystem::path> accdbFiles;
-    for (const std::string& name : compactedAccdbFixtures())
+    for (const std::string& name : accdbFixtureNames())
         accdbFiles.push_back(fixture(name));
     ASSERT_FALSE(accdbFiles.empty());
     EXPECT_EQ(compareWithMdbtools(accdbFiles), 0);

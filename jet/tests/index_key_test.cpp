@@ -91,7 +91,7 @@ bool overColumnOfUnknownType(const TableDefinition& table, const RealIndex& inde
     for (const auto& indexColumn : index.columns)
         for (const auto& column : table.columns)
             if (column.number == indexColumn.columnNumber && !isKnownColumnType(column.typeCode) &&
-                column.typeCode != kComplexColumnTypeCode)
+                !column.isComplex())
                 return true;
     return false;
 }

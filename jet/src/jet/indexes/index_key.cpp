@@ -136,14 +136,9 @@ std::string hex16(uint16_t value)
     return text;
 }
 
-bool isComplexColumn(const ColumnDefinition& column)
-{
-    return column.typeCode == kComplexColumnTypeCode;
-}
-
 std::string columnUnsupportedReason(const ColumnDefinition& column)
 {
-    if (column.typeCode != uint8_t(column.type) && !isComplexColumn(column))
+    if (column.typeCode != uint8_t(column.type) && !column.isComplex())
         return "the index on column \"" + column.name + "\" has a column type this program does not know, " +
                "whose keys it cannot build";
     if (column.type == ColumnType::Ole)
@@ -195,7 +190,7 @@ void appendIndexKeyColumn(std::vector<uint8_t>& key, const ColumnDefinition& col
 {
     if (std::string reason = columnUnsupportedReason(column); !reason.empty())
         throw Error(ErrorKind::Unsupported, reason);
-    if (isComplexColumn(column)) {
+    if (column.isComplex()) {
         appendComplexId(key, column, ascending, value);
         return;
     }

@@ -44,11 +44,6 @@
 
 namespace morvik::jet {
 
-// The stored type code of a complex column (attachments, multi-value fields,
-// version history of Access 2007 on). The row holds its 32-bit id, which the
-// rest of this reader keeps as raw bytes; its keys are those of a Long.
-inline constexpr uint8_t kComplexColumnTypeCode = 0x12;
-
 // The locale id of the "General" sort order (file_format.h).
 inline constexpr uint16_t kGeneralSortOrder = kGeneralLegacySortOrder.locale;
 

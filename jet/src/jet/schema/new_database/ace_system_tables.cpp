@@ -32,10 +32,6 @@ constexpr uint8_t kUnique = RealIndex::kUniqueFlag;
 constexpr uint8_t kIgnoreNulls = RealIndex::kIgnoreNullsFlag;
 constexpr uint8_t kRequired = RealIndex::kRequiredFlag;
 
-// The stored type code of a complex column (attachment, multi-value, version
-// history), which keeps its complex id where other columns keep their sort order.
-constexpr uint8_t kComplexTypeCode = 0x12;
-
 // MSysObjects Flags of the tables Access adds.
 constexpr int32_t kComplexTemplateFlags = int32_t(0x80030000u);
 constexpr int32_t kFlatTableFlags = int32_t(0x800a0000u);
